@@ -1,0 +1,22 @@
+#pragma once
+
+#include "format/bytes.h"
+
+#include <string>
+#include <string_view>
+
+namespace kelp {
+
+// Malformed input becomes U+FFFD; conversions never fail.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// The byte form the envelope keys and texts are made of.
+Bytes Utf16LeBytes(std::string_view utf8);
+// A trailing odd byte is dropped.
+std::string Utf8FromUtf16Le(ByteView bytes);
+
+// Length in bytes of the UTF-8 sequence starting with lead, 1 for a byte that cannot start one.
+std::size_t Utf8SequenceLength(unsigned char lead);
+
+} // namespace kelp

@@ -1,0 +1,3 @@
+#include "tools/kelp_cli.h"
+
+int main(int argc, char** argv) { return kelp::cli::Main(argc, argv); }

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs the kelp binary as operators' scripts do and checks outputs and exit codes.
+set -u
+kelp=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() { # description, expected, actual
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1: expected [$2], got [$3]"
+    failures=$((failures + 1))
+  fi
+}
+status() { "$@" >/dev/null 2>&1; echo $?; }
+
+# help, version, usage errors (2) and other errors (1)
+check "help" 0 "$(status "$kelp" --help)"
+"$kelp" --help | grep -q 'kelp crypt encrypt' || { echo "FAIL: help lists crypt"; failures=$((failures + 1)); }
+check "version" "kelp" "$("$kelp" --version | cut -d' ' -f1)"
+check "no command" 2 "$(status "$kelp")"
+check "unknown command" 2 "$(status "$kelp" frobnicate)"
+check "unknown option" 2 "$(status "$kelp" crypt encrypt --password x --bogus)"
+check "missing password" 2 "$(status "$kelp" crypt encrypt)"
+check "missing value" 2 "$(status "$kelp" crypt encrypt --password)"
+check "missing text" 2 "$(status "$kelp" crypt encrypt-text --password x)"
+check "empty password" 1 "$(status "$kelp" crypt encrypt-text --password '' abc)"
+check "missing input file" 1 "$(status "$kelp" crypt encrypt --password x --in "$work/none")"
+msg=$("$kelp" crypt encrypt --password x --in "$work/none" 2>&1 >/dev/null)
+check "one-line error" 1 "$(printf '%s\n' "$msg" | wc -l)"
+
+# raw envelopes through pipes and files
+check "envelope size" 11 "$(printf abc | "$kelp" crypt encrypt --password x | wc -c)"
+check "empty input" 0 "$(printf '' | "$kelp" crypt encrypt --password x | wc -c)"
+head -c 5000 /dev/urandom >"$work/plain"
+"$kelp" crypt encrypt --password 口令 --in "$work/plain" --out "$work/sealed"
+check "file envelope size" 5008 "$(wc -c <"$work/sealed")"
+"$kelp" crypt decrypt --password 口令 <"$work/sealed" >"$work/opened"
+cmp -s "$work/plain" "$work/opened" || { echo "FAIL: file round trip"; failures=$((failures + 1)); }
+
+# Base64 form
+"$kelp" crypt encrypt --base64 --password p --in "$work/plain" --out "$work/sealed.txt"
+"$kelp" crypt decrypt --base64 --password p --in "$work/sealed.txt" --out "$work/opened2"
+cmp -s "$work/plain" "$work/opened2" || { echo "FAIL: Base64 round trip"; failures=$((failures + 1)); }
+printf 'not base64!' >"$work/bad.txt"
+check "bad Base64" 1 "$(status "$kelp" crypt decrypt --base64 --password p --in "$work/bad.txt" --out "$work/never")"
+check "no partial output" "absent" "$([ -e "$work/never" ] && echo present || echo absent)"
+
+# texts
+sealed=$("$kelp" crypt encrypt-text --password 密码 你好)
+check "text round trip" "你好" "$("$kelp" crypt decrypt-text --password 密码 "$sealed")"
+check "text starting with a dash" "-x" "$("$kelp" crypt decrypt-text --password k "$("$kelp" crypt encrypt-text --password k -- -x)")"
+check "literal round trip" "服务器列表" "$("$kelp" crypt unliteral "$("$kelp" crypt literal 服务器列表)")"
+check "wrong password is not the text" 1 "$([ "$("$kelp" crypt decrypt-text --password other "$sealed")" = 你好 ] && echo 0 || echo 1)"
+
+# buffer text opens with the buffer text key
+buffer_key=B61F0A7C-29D7-4E85-A3C2-7F90D15E6B48-C83E72A1-5F06-4B9D-8E24-A17B3C9F0D65
+"$kelp" crypt buffer-text --in "$work/plain" >"$work/buffer.txt"
+"$kelp" crypt decrypt --base64 --password "$buffer_key" --in "$work/buffer.txt" >"$work/opened3"
+cmp -s "$work/plain" "$work/opened3" || { echo "FAIL: buffer text"; failures=$((failures + 1)); }
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all kelp CLI checks passed"
