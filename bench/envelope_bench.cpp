@@ -3,9 +3,8 @@
 
 #include "format/envelope.h"
 
-#include <openssl/blowfish.h>
-
 #include <benchmark/benchmark.h>
+#include <openssl/blowfish.h>
 
 #include <iostream>
 #include <map>

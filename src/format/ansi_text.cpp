@@ -3,11 +3,10 @@
 #include "format/format_error.h"
 #include "format/utf.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iconv.h>
 #include <map>
 #include <memory>
 

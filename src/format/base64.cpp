@@ -15,7 +15,9 @@ bool IsAlphabet(char c) {
            c == '/';
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // OpenSSL counts in int; larger inputs are handled in slices of whole groups.
 constexpr std::size_t kSliceGroups = (INT_MAX / 4) - 1;

@@ -18,6 +18,8 @@ inline std::string_view AsChars(ByteView bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-inline void Append(Bytes& to, ByteView from) { to.insert(to.end(), from.begin(), from.end()); }
+inline void Append(Bytes& to, ByteView from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
 
 } // namespace kelp

@@ -20,8 +20,7 @@ void RewindIfSeekable(std::istream& in) {
         in.seekg(0);
 }
 
-template <typename Transform>
-void Pump(std::istream& in, std::ostream& out, Transform& transform) {
+template <typename Transform> void Pump(std::istream& in, std::ostream& out, Transform& transform) {
     RewindIfSeekable(in);
     std::array<char, kChunk> chunk;
     Bytes produced;

@@ -31,7 +31,9 @@ Block LoadBlock(const std::uint8_t* p) {
     return b;
 }
 
-void AppendBlock(Bytes& out, const Block& b) { out.insert(out.end(), b.begin(), b.end()); }
+void AppendBlock(Bytes& out, const Block& b) {
+    out.insert(out.end(), b.begin(), b.end());
+}
 
 // The hold-back shared by both directions: whole blocks are processed as soon as at least
 // 8 more bytes are known to follow, so 8 to 15 bytes (or the whole of a shorter message)

@@ -44,7 +44,9 @@ std::string ArgParser::Required(const std::string& name) const {
     throw UsageError("option --" + name + " is required");
 }
 
-bool ArgParser::Flag(const std::string& name) const { return flags_.contains(name); }
+bool ArgParser::Flag(const std::string& name) const {
+    return flags_.contains(name);
+}
 
 const std::vector<std::string>& ArgParser::Positionals(std::size_t count,
                                                        std::string_view what) const {

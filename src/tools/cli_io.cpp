@@ -44,7 +44,9 @@ Output::~Output() {
     }
 }
 
-void Output::Write(ByteView bytes) { Write(AsChars(bytes)); }
+void Output::Write(ByteView bytes) {
+    Write(AsChars(bytes));
+}
 
 void Output::Write(std::string_view text) {
     Stream().write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -1,3 +1,5 @@
 #include "tools/kelp_cli.h"
 
-int main(int argc, char** argv) { return kelp::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+    return kelp::cli::Main(argc, argv);
+}

@@ -1,5 +1,4 @@
 #include "format/base64.h"
-
 #include "format/format_error.h"
 #include "test_bytes.h"
 
@@ -8,12 +7,19 @@
 namespace kelp {
 namespace {
 
-std::string Decoded(std::string_view text) { return std::string(AsChars(DecodeBase64(text))); }
+std::string Decoded(std::string_view text) {
+    return std::string(AsChars(DecodeBase64(text)));
+}
 
 TEST(Base64, EncodesWithPaddingAndNoLineBreaks) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},         {"f", "Zg=="},        {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, text] : cases) {
         EXPECT_EQ(EncodeBase64(AsBytes(plain)), text);

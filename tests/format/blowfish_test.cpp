@@ -1,5 +1,4 @@
 #include "format/blowfish.h"
-
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

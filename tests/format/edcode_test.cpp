@@ -1,13 +1,11 @@
-#include "format/edcode.h"
-
 #include "format/base64.h"
+#include "format/edcode.h"
 #include "format/fixed_keys.h"
 #include "format/format_error.h"
 #include "test_bytes.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -17,9 +15,13 @@ namespace {
 
 using test::Pattern;
 
-Block FixedIv() { return {1, 2, 3, 4, 5, 6, 7, 8}; }
+Block FixedIv() {
+    return {1, 2, 3, 4, 5, 6, 7, 8};
+}
 
-std::string AsString(ByteView bytes) { return std::string(AsChars(bytes)); }
+std::string AsString(ByteView bytes) {
+    return std::string(AsChars(bytes));
+}
 
 TEST(EdCode, EncryptStringMatchesKnownText) {
     std::ifstream in(KELP_TEST_DATA "/envelope-vectors.json");
@@ -30,7 +32,8 @@ TEST(EdCode, EncryptStringMatchesKnownText) {
 }
 
 TEST(EdCode, TextsRoundTrip) {
-    for (const std::string text : {"", "a", "登录器 launcher", "服务器列表已更新。", "😀 outside the BMP"}) {
+    for (const std::string text :
+         {"", "a", "登录器 launcher", "服务器列表已更新。", "😀 outside the BMP"}) {
         EXPECT_EQ(DecryptString(EncryptString(text, "密码"), "密码"), text);
         EXPECT_EQ(DecryptLiteral(EncryptLiteral(text)), text);
     }
@@ -71,10 +74,8 @@ TEST(EdCode, FixedKeysReproduceKnownEnvelopes) {
     std::ifstream in(KELP_TEST_DATA "/envelope-vectors.json");
     const auto vectors = nlohmann::json::parse(in)["envelopes"];
     const std::pair<const char*, std::string_view> named[] = {
-        {"skin", keys::kSkinPassword},
-        {"inner", keys::kInnerRecordPassword},
-        {"outer", keys::kOuterRecordPassword},
-        {"buffer", keys::kBufferTextKey},
+        {"skin", keys::kSkinPassword},          {"inner", keys::kInnerRecordPassword},
+        {"outer", keys::kOuterRecordPassword},  {"buffer", keys::kBufferTextKey},
         {"header", keys::kImageHeaderPassword},
     };
     for (const auto& [name, key] : named) {

@@ -1,11 +1,9 @@
 #include "format/envelope.h"
-
 #include "format/format_error.h"
 #include "test_bytes.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <random>
@@ -18,7 +16,9 @@ using test::Pattern;
 using test::ToHex;
 
 constexpr Block kFixedIv{1, 2, 3, 4, 5, 6, 7, 8};
-Block FixedIv() { return kFixedIv; }
+Block FixedIv() {
+    return kFixedIv;
+}
 
 nlohmann::json Vectors() {
     std::ifstream in(KELP_TEST_DATA "/envelope-vectors.json");
@@ -43,7 +43,7 @@ TEST(Envelope, ReproducesKnownEnvelopes) {
 }
 
 TEST(Envelope, SizeIsPlaintextPlusInitialisationVector) {
-    const std::pair<std::size_t, std::size_t> cases[] = {{0, 0}, {1, 9}, {7, 15}, {8, 16},
+    const std::pair<std::size_t, std::size_t> cases[] = {{0, 0},   {1, 9},   {7, 15},     {8, 16},
                                                          {13, 21}, {16, 24}, {1025, 1033}};
     for (const auto& [plain, envelope] : cases) {
         const Bytes data = Pattern(plain);

@@ -1,6 +1,5 @@
 #include "format/ansi_text.h"
 #include "format/utf.h"
-
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +19,12 @@ TEST(Utf, ConvertsBothWaysIncludingSurrogatePairs) {
 }
 
 TEST(Utf, MalformedInputBecomesReplacementCharacters) {
-    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");   // overlong
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b"),
+              u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");           // overlong
     EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD"); // encoded surrogate
-    EXPECT_EQ(Utf8ToUtf16("\xE4\xBD"), u"\uFFFD\uFFFD");   // cut short
+    EXPECT_EQ(Utf8ToUtf16("\xE4\xBD"), u"\uFFFD\uFFFD");           // cut short
     EXPECT_EQ(Utf16ToUtf8(u"x\xD800"), "x\xEF\xBF\xBD");
     const Bytes odd{0x61, 0x00, 0x62};
     EXPECT_EQ(Utf8FromUtf16Le(odd), "a");
