@@ -15,10 +15,10 @@ namespace {
 constexpr std::string_view kSignature = "TPF0";
 
 constexpr std::string_view kTypeNames[] = {
-    "vaNull",       "vaList",   "vaInt8",   "vaInt16",   "vaInt32",     "vaExtended",
-    "vaString",     "vaIdent",  "vaFalse",  "vaTrue",    "vaBinary",    "vaSet",
-    "vaLString",    "vaNil",    "vaCollection", "vaSingle", "vaCurrency", "vaDate",
-    "vaWString",    "vaInt64",  "vaUTF8String", "vaDouble",
+    "vaNull",    "vaList",  "vaInt8",       "vaInt16",  "vaInt32",    "vaExtended",
+    "vaString",  "vaIdent", "vaFalse",      "vaTrue",   "vaBinary",   "vaSet",
+    "vaLString", "vaNil",   "vaCollection", "vaSingle", "vaCurrency", "vaDate",
+    "vaWString", "vaInt64", "vaUTF8String", "vaDouble",
 };
 
 class Reader {
@@ -54,8 +54,7 @@ public:
 
     std::uint8_t Byte() { return Take(1)[0]; }
 
-    template <typename T>
-    T Little() {
+    template <typename T> T Little() {
         const ByteView b = Take(sizeof(T));
         std::uint64_t v = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -203,8 +202,7 @@ public:
     void Raw(ByteView b) { out.insert(out.end(), b.begin(), b.end()); }
     void Raw(std::string_view s) { Raw(AsBytes(s)); }
 
-    template <typename T>
-    void Little(T value) {
+    template <typename T> void Little(T value) {
         auto v = static_cast<std::uint64_t>(value);
         for (std::size_t i = 0; i < sizeof(T); ++i, v >>= 8)
             Byte(static_cast<std::uint8_t>(v & 0xFF));

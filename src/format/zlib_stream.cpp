@@ -20,7 +20,9 @@ constexpr std::size_t kBuffer = 32 * 1024;
     throw FormatError("zlib: " + what);
 }
 
-uInt Chunk(std::size_t left) { return static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX)); }
+uInt Chunk(std::size_t left) {
+    return static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX));
+}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "tools/arg_parser.h"
 #include "tools/crypt_command.h"
+#include "tools/skin_command.h"
 
 #include <clocale>
 #include <exception>
@@ -21,7 +22,7 @@ void PrintHelp() {
                  "Usage:\n"
                  "  kelp --help\n"
                  "  kelp --version\n"
-              << kCryptUsage
+              << kCryptUsage << kSkinUsage
               << "\n"
                  "Texts on the command line and on the terminal are UTF-8.\n"
                  "Exit status: 0 success, 1 error, 2 wrong usage.\n";
@@ -44,6 +45,8 @@ int Main(int argc, char** argv) {
             std::cout << "kelp " KELP_VERSION "\n";
         } else if (command == "crypt") {
             RunCrypt(rest);
+        } else if (command == "skin") {
+            RunSkin(rest);
         } else {
             throw UsageError("unknown command " + command);
         }

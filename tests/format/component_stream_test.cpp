@@ -1,5 +1,4 @@
 #include "format/component_stream.h"
-
 #include "format/format_error.h"
 #include "format/skin_document.h"
 #include "format/zlib_stream.h"
@@ -39,16 +38,24 @@ TEST(ComponentStream, WriterChoosesEncodings) {
         {StreamValue::Integer(4294967296LL), "130000000001000000"},
         {StreamValue::Boolean(true), "09"},
         {StreamValue::Boolean(false), "08"},
-        {StreamValue::Ident("bsNone"), "0706" "62734e6f6e65"},
+        {StreamValue::Ident("bsNone"), "0706"
+                                       "62734e6f6e65"},
         {StreamValue::Set({}), "0b00"},
-        {StreamValue::Set({"fsBold", "fsItalic"}), "0b06" "6673426f6c64" "08" "66734974616c6963" "00"},
+        {StreamValue::Set({"fsBold", "fsItalic"}), "0b06"
+                                                   "6673426f6c64"
+                                                   "08"
+                                                   "66734974616c6963"
+                                                   "00"},
         {StreamValue::Binary({1, 2}), "0a020000000102"},
         {StreamValue::Collection({}), "0e00"},
         // strings: empty and mostly Chinese as WString, ASCII short/long, other UTF-8
         {StreamValue::String(""), "1200000000"},
         {StreamValue::String("Hi"), "06024869"},
-        {StreamValue::String("开始"), "1202000000" "005f" "cb59"},
-        {StreamValue::String("café"), "1405000000" "636166c3a9"},
+        {StreamValue::String("开始"), "1202000000"
+                                      "005f"
+                                      "cb59"},
+        {StreamValue::String("café"), "1405000000"
+                                      "636166c3a9"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Encoded(c.value), c.hex) << ValueTypeName(c.value.type);
@@ -142,11 +149,15 @@ TEST(ComponentStream, DamagedStreamsFailCleanly) {
 
     const std::string head = ToHex(AsBytes("TPF0")) + "0141" + "0142" + "0150";
     const char* hostile[] = {
-        "0a" "ffffffff",     // binary longer than the stream
-        "0c" "00000080",     // long string with a negative length
-        "12" "ffffff7f",     // wide string, huge character count
-        "16",                // unknown value type
-        "0e" "07",           // collection item that is not a list
+        "0a"
+        "ffffffff", // binary longer than the stream
+        "0c"
+        "00000080", // long string with a negative length
+        "12"
+        "ffffff7f", // wide string, huge character count
+        "16",       // unknown value type
+        "0e"
+        "07", // collection item that is not a list
     };
     for (const char* value : hostile)
         EXPECT_THROW(ReadComponentStream(FromHex(head + value)), FormatError) << value;

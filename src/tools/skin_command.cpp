@@ -1,0 +1,43 @@
+#include "tools/skin_command.h"
+
+#include "format/component_stream.h"
+#include "format/skin_document.h"
+#include "tools/arg_parser.h"
+#include "tools/cli_io.h"
+#include "tools/skin_json.h"
+
+namespace kelp::cli {
+
+const char* const kSkinUsage = "  kelp skin dump SKIN\n"
+                               "      the component stream of a skin document as JSON\n"
+                               "  kelp skin pack JSON OUT\n"
+                               "      a skin document made from such JSON\n";
+
+void RunSkin(const std::vector<std::string>& args) {
+    if (args.empty())
+        throw UsageError("kelp skin needs a subcommand");
+    const std::string& sub = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (sub == "dump") {
+        const ArgParser parser(rest, {}, {});
+        Input input(parser.Positionals(1, "one skin document")[0]);
+        const StreamObject root = ReadComponentStream(DecodeSkinDocument(input.ReadAll()));
+        Output output(std::nullopt);
+        output.Write(StreamToJson(root));
+        output.Commit();
+    } else if (sub == "pack") {
+        const ArgParser parser(rest, {}, {});
+        const auto& paths = parser.Positionals(2, "a JSON file and an output file");
+        Input input(paths[0]);
+        const Bytes json = input.ReadAll();
+        const Bytes document =
+            EncodeSkinDocument(WriteComponentStream(StreamFromJson(AsChars(json))));
+        Output output(paths[1]);
+        output.Write(document);
+        output.Commit();
+    } else {
+        throw UsageError("unknown skin subcommand " + sub);
+    }
+}
+
+} // namespace kelp::cli
