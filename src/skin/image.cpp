@@ -1,0 +1,80 @@
+#include "skin/image.h"
+
+#include "skin/skin_classes.h"
+
+#include <QBuffer>
+#include <QMovie>
+#include <QPainter>
+
+namespace kelp::skin {
+
+TuImage::TuImage(QWidget* parent)
+    : QWidget(parent) {
+    setAutoFillBackground(false);
+}
+
+TuImage::~TuImage() { StopAnimation(); }
+
+const ClassInfo& TuImage::Class() const { return classes::TuImage(); }
+
+void TuImage::SetPicture(Bytes fileBytes) {
+    StopAnimation();
+    picture_.SetData(std::move(fileBytes));
+    if (AutoSize && !picture_.IsEmpty())
+        resize(picture_.Image().size());
+    update();
+}
+
+void TuImage::StopAnimation() {
+    movie_.reset();
+    movieData_.reset();
+}
+
+void TuImage::SetVisible(bool visible) {
+    visible_ = visible;
+    // hidden images still show while the skin is being designed
+    setVisible(visible || Designing());
+}
+
+void TuImage::SetDesigning(bool designing) {
+    TuComponent::SetDesigning(designing);
+    SetVisible(visible_);
+}
+
+void TuImage::Loaded() {
+    if (picture_.Kind() != Picture::Format::Gif || movie_)
+        return;
+    // The movie reads from its own copy of the bytes, which lives as long as it does.
+    movieData_ = std::make_unique<QBuffer>();
+    movieData_->setData(picture_.DataAsByteArray());
+    movieData_->open(QIODevice::ReadOnly);
+    movie_ = std::make_unique<QMovie>(movieData_.get(), QByteArray("gif"));
+    movie_->setCacheMode(QMovie::CacheAll);
+    connect(movie_.get(), &QMovie::frameChanged, this, [this] { update(); });
+    movie_->start();
+}
+
+void TuImage::paintEvent(QPaintEvent*) {
+    const QImage frame = movie_ ? movie_->currentImage() : picture_.Image();
+    if (frame.isNull())
+        return;
+    QPainter painter(this);
+    QSize size = frame.size();
+    if (Stretch) {
+        size = Proportional ? frame.size().scaled(this->size(), Qt::KeepAspectRatio) : this->size();
+    } else if (Proportional && (size.width() > width() || size.height() > height())) {
+        size = frame.size().scaled(this->size(), Qt::KeepAspectRatio);
+    }
+    QPoint at(0, 0);
+    if (Center)
+        at = QPoint((width() - size.width()) / 2, (height() - size.height()) / 2);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, size != frame.size());
+    painter.drawImage(QRect(at, size), frame);
+}
+
+void TuImage::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    DragWindowOnPress(*this);
+}
+
+} // namespace kelp::skin

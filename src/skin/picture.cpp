@@ -1,0 +1,107 @@
+#include "skin/picture.h"
+
+#include "skin/reflect.h"
+
+#include <cstring>
+
+namespace kelp::skin {
+namespace {
+
+bool StartsWith(ByteView data, std::string_view magic) {
+    return data.size() >= magic.size() && std::memcmp(data.data(), magic.data(), magic.size()) == 0;
+}
+
+} // namespace
+
+Picture::Format Picture::Sniff(ByteView data) {
+    if (data.empty())
+        return Format::None;
+    if (StartsWith(data, "\x89PNG"))
+        return Format::Png;
+    if (StartsWith(data, "GIF8"))
+        return Format::Gif;
+    if (StartsWith(data, "\xFF\xD8"))
+        return Format::Jpeg;
+    if (StartsWith(data, "BM"))
+        return Format::Bmp;
+    return Format::Other;
+}
+
+QByteArray Picture::DataAsByteArray() const {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(data_.data()),
+                                   static_cast<qsizetype>(data_.size()));
+}
+
+void Picture::SetData(Bytes data) {
+    if (data.empty()) {
+        Clear();
+        return;
+    }
+    QImage image;
+    if (!image.loadFromData(data.data(), static_cast<int>(data.size())))
+        throw PropertyError("picture data is not an image Qt can read");
+    format_ = Sniff(data);
+    data_ = std::move(data);
+    image_ = std::move(image);
+}
+
+void Picture::Clear() {
+    data_.clear();
+    image_ = QImage();
+    format_ = Format::None;
+}
+
+Bytes EncodeGraphicData(const Picture& picture) {
+    std::string_view className;
+    bool sized = false;
+    switch (picture.Kind()) {
+    case Picture::Format::Gif:
+        className = "TGIFImage";
+        break;
+    case Picture::Format::Jpeg:
+        className = "TJPEGImage";
+        sized = true;
+        break;
+    case Picture::Format::Bmp:
+        className = "TBitmap";
+        sized = true;
+        break;
+    default:
+        className = "TPngImage";
+        break;
+    }
+    Bytes out;
+    out.push_back(static_cast<std::uint8_t>(className.size()));
+    Append(out, AsBytes(className));
+    const Bytes& data = picture.Data();
+    if (sized)
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(data.size() >> (8 * i)));
+    Append(out, data);
+    return out;
+}
+
+Bytes DecodeGraphicData(ByteView data) {
+    if (data.empty())
+        return {};
+    const std::size_t nameLength = data[0];
+    if (data.size() < 1 + nameLength)
+        throw PropertyError("picture data ends inside its class name");
+    const std::string_view className = AsChars(data.subspan(1, nameLength));
+    ByteView rest = data.subspan(1 + nameLength);
+    if (className == "TPngImage" || className == "TGIFImage")
+        return Bytes(rest.begin(), rest.end());
+    if (className == "TJPEGImage" || className == "TBitmap") {
+        if (rest.size() < 4)
+            throw PropertyError("picture data ends inside its length");
+        const std::uint32_t size = rest[0] | (rest[1] << 8) | (rest[2] << 16) |
+                                   (std::uint32_t{rest[3]} << 24);
+        if (size > rest.size() - 4)
+            throw PropertyError("picture data is shorter than its length says");
+        rest = rest.subspan(4, size);
+        return Bytes(rest.begin(), rest.end());
+    }
+    throw PropertyError("unknown picture class " + std::string(className));
+}
+
+} // namespace kelp::skin

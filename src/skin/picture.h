@@ -1,0 +1,39 @@
+#pragma once
+
+#include "format/bytes.h"
+
+#include <QByteArray>
+#include <QImage>
+
+namespace kelp::skin {
+
+// A picture kept as the bytes of the file it came from (PNG stays PNG, alpha and all), with
+// its decoded first frame for painting.
+class Picture {
+public:
+    enum class Format { None, Png, Gif, Jpeg, Bmp, Other };
+
+    bool IsEmpty() const { return data_.empty(); }
+    const Bytes& Data() const { return data_; }
+    const QImage& Image() const { return image_; }
+    Format Kind() const { return format_; }
+    QByteArray DataAsByteArray() const;
+
+    // Raises PropertyError when the bytes are no picture Qt can decode.
+    void SetData(Bytes data);
+    void Clear();
+
+    static Format Sniff(ByteView data);
+
+private:
+    Bytes data_;
+    QImage image_;
+    Format format_ = Format::None;
+};
+
+// The image control's stream form: a class-name short string, then PNG and GIF as their
+// files, JPEG and bitmaps as a 4-byte length and their files.
+Bytes EncodeGraphicData(const Picture& picture);
+Bytes DecodeGraphicData(ByteView data);
+
+} // namespace kelp::skin

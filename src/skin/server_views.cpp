@@ -1,0 +1,40 @@
+#include "skin/server_views.h"
+
+#include "skin/skin_classes.h"
+#include "skin/types.h"
+
+#include <QHeaderView>
+
+namespace kelp::skin {
+
+TuTreeView::TuTreeView(QWidget* parent)
+    : QTreeWidget(parent) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setRootIsDecorated(false);
+    setFrameShape(QFrame::NoFrame);
+    setHeaderHidden(true);
+    setColumnCount(1);
+    // hide-selection off: the chosen server stays marked when the tree loses focus
+    QPalette p = palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(p);
+    SetListColor(*this, types::clWindow);
+}
+
+TuServerCombobox::TuServerCombobox(QWidget* parent)
+    : QComboBox(parent) {
+    SetListColor(*this, types::clWindow);
+}
+
+void SetListColor(QWidget& list, std::int64_t color) {
+    QPalette p = list.palette();
+    p.setColor(QPalette::Base, types::ToQColor(color));
+    list.setPalette(p);
+}
+
+const ClassInfo& TuTreeView::Class() const { return classes::TuTreeView(); }
+const ClassInfo& TuServerCombobox::Class() const { return classes::TuServerCombobox(); }
+
+} // namespace kelp::skin

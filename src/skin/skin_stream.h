@@ -1,0 +1,35 @@
+#pragma once
+
+// Live skin components to and from the component stream's value model, through the
+// reflection tables.
+
+#include "format/component_stream.h"
+#include "skin/reflect.h"
+
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace kelp::skin {
+
+class TuCustomForm;
+
+// Values the reader could not assign; reading went on without them.
+struct LoadReport {
+    std::vector<std::string> skipped;
+};
+
+StreamObject WriteSkinObject(const TuCustomForm& root);
+
+// Reads stored into root: properties in stream order, children created by registered class
+// name and owned by root. A value that cannot be assigned is skipped and reported; a class
+// that is not registered ends reading with a FormatError, keeping what was read. Every object
+// read gets its after-loading notification either way.
+LoadReport ReadSkinObject(StreamObject& stored, TuCustomForm& root);
+
+// Components of root in the order the document lists them: the non-windowed ones in their
+// stacking order, then the windowed ones in theirs.
+std::vector<QObject*> SkinChildren(const TuCustomForm& root);
+
+} // namespace kelp::skin
