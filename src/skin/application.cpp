@@ -10,7 +10,9 @@ std::shared_ptr<IuApplication>& Slot() {
 
 } // namespace
 
-std::shared_ptr<IuApplication> Application() { return Slot(); }
+std::shared_ptr<IuApplication> Application() {
+    return Slot();
+}
 
 void SetApplication(std::shared_ptr<IuApplication> application) {
     Slot() = std::move(application);

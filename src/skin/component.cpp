@@ -13,7 +13,9 @@ void TuComponent::Store(std::string_view name, Value value) {
     stored_.insert_or_assign(std::string(name), std::move(value));
 }
 
-TuComponent* AsComponent(QObject* object) { return dynamic_cast<TuComponent*>(object); }
+TuComponent* AsComponent(QObject* object) {
+    return dynamic_cast<TuComponent*>(object);
+}
 
 const TuComponent* AsComponent(const QObject* object) {
     return dynamic_cast<const TuComponent*>(object);

@@ -28,7 +28,9 @@ public:
 
     TEmbeddedFileItem* Add();
     int Count() const { return static_cast<int>(items_.size()); }
-    TEmbeddedFileItem* Items(int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
+    TEmbeddedFileItem* Items(int index) const {
+        return items_.at(static_cast<std::size_t>(index)).get();
+    }
     void Delete(int index);
     void Clear() { items_.clear(); }
 

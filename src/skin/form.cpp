@@ -21,7 +21,9 @@ TuCustomForm::TuCustomForm(QWidget* parent)
 }
 
 // The collection goes first, then the window with its components.
-TuCustomForm::~TuCustomForm() { embeddedFiles_.reset(); }
+TuCustomForm::~TuCustomForm() {
+    embeddedFiles_.reset();
+}
 
 void TuCustomForm::SetColorValue(std::int64_t color) {
     color_ = color;
@@ -54,7 +56,8 @@ void TuCustomForm::BeginSystemMove() {
 
 void TuCustomForm::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
-    DragWindowOnPress(*this);
+    if (DragWindowOnPress(*this))
+        event->accept();
 }
 
 void TuCustomForm::moveEvent(QMoveEvent* event) {
@@ -81,8 +84,12 @@ void TuCustomForm::showEvent(QShowEvent* event) {
     }
 }
 
-const ClassInfo& TuCustomForm::Class() const { return classes::TuCustomForm(); }
-const ClassInfo& TuForm::Class() const { return classes::TuForm(); }
+const ClassInfo& TuCustomForm::Class() const {
+    return classes::TuCustomForm();
+}
+const ClassInfo& TuForm::Class() const {
+    return classes::TuForm();
+}
 
 std::unique_ptr<TuForm> NewSkinForm(QWidget* parent) {
     auto form = std::make_unique<TuForm>(parent);

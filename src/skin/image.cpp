@@ -3,6 +3,7 @@
 #include "skin/skin_classes.h"
 
 #include <QBuffer>
+#include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
 
@@ -13,9 +14,13 @@ TuImage::TuImage(QWidget* parent)
     setAutoFillBackground(false);
 }
 
-TuImage::~TuImage() { StopAnimation(); }
+TuImage::~TuImage() {
+    StopAnimation();
+}
 
-const ClassInfo& TuImage::Class() const { return classes::TuImage(); }
+const ClassInfo& TuImage::Class() const {
+    return classes::TuImage();
+}
 
 void TuImage::SetPicture(Bytes fileBytes) {
     StopAnimation();
@@ -74,7 +79,8 @@ void TuImage::paintEvent(QPaintEvent*) {
 
 void TuImage::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
-    DragWindowOnPress(*this);
+    if (DragWindowOnPress(*this))
+        event->accept();
 }
 
 } // namespace kelp::skin

@@ -14,8 +14,7 @@ namespace kelp::skin {
 namespace {
 
 // Disabled while the action runs, enabled again however it ends.
-template <typename Action>
-void WhileDisabled(QWidget& button, Action&& action) {
+template <typename Action> void WhileDisabled(QWidget& button, Action&& action) {
     struct Reenable {
         QWidget& w;
         ~Reenable() { w.setEnabled(true); }
@@ -44,7 +43,9 @@ TuImageButton::TuImageButton(QWidget* parent)
     });
 }
 
-const ClassInfo& TuImageButton::Class() const { return classes::TuImageButton(); }
+const ClassInfo& TuImageButton::Class() const {
+    return classes::TuImageButton();
+}
 
 void TuImageButton::SetPicture(State state, Bytes fileBytes) {
     pictures_[Index(state)].SetData(std::move(fileBytes));
@@ -131,13 +132,29 @@ void TuGetBackPassButton::Click() {
         app->GetBackPassWord();
 }
 
-const ClassInfo& TuStartBtton::Class() const { return classes::TuStartBtton(); }
-const ClassInfo& TuURLButton::Class() const { return classes::TuURLButton(); }
-const ClassInfo& TuMinimizeButton::Class() const { return classes::TuMinimizeButton(); }
-const ClassInfo& TuCloseButton::Class() const { return classes::TuCloseButton(); }
-const ClassInfo& TuConfigButton::Class() const { return classes::TuConfigButton(); }
-const ClassInfo& TuRegisterButton::Class() const { return classes::TuRegisterButton(); }
-const ClassInfo& TuChangePassButton::Class() const { return classes::TuChangePassButton(); }
-const ClassInfo& TuGetBackPassButton::Class() const { return classes::TuGetBackPassButton(); }
+const ClassInfo& TuStartBtton::Class() const {
+    return classes::TuStartBtton();
+}
+const ClassInfo& TuURLButton::Class() const {
+    return classes::TuURLButton();
+}
+const ClassInfo& TuMinimizeButton::Class() const {
+    return classes::TuMinimizeButton();
+}
+const ClassInfo& TuCloseButton::Class() const {
+    return classes::TuCloseButton();
+}
+const ClassInfo& TuConfigButton::Class() const {
+    return classes::TuConfigButton();
+}
+const ClassInfo& TuRegisterButton::Class() const {
+    return classes::TuRegisterButton();
+}
+const ClassInfo& TuChangePassButton::Class() const {
+    return classes::TuChangePassButton();
+}
+const ClassInfo& TuGetBackPassButton::Class() const {
+    return classes::TuGetBackPassButton();
+}
 
 } // namespace kelp::skin

@@ -2,6 +2,8 @@
 
 #include "skin/skin_classes.h"
 
+#include <QMouseEvent>
+
 namespace kelp::skin {
 
 TuLable::TuLable(QWidget* parent)
@@ -13,10 +15,15 @@ TuLable::TuLable(QWidget* parent)
 
 void TuLable::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
-    DragWindowOnPress(*this);
+    if (DragWindowOnPress(*this))
+        event->accept();
 }
 
-const ClassInfo& TuLable::Class() const { return classes::TuLable(); }
-const ClassInfo& TuInfLable::Class() const { return classes::TuInfLable(); }
+const ClassInfo& TuLable::Class() const {
+    return classes::TuLable();
+}
+const ClassInfo& TuInfLable::Class() const {
+    return classes::TuInfLable();
+}
 
 } // namespace kelp::skin

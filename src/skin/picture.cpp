@@ -94,8 +94,8 @@ Bytes DecodeGraphicData(ByteView data) {
     if (className == "TJPEGImage" || className == "TBitmap") {
         if (rest.size() < 4)
             throw PropertyError("picture data ends inside its length");
-        const std::uint32_t size = rest[0] | (rest[1] << 8) | (rest[2] << 16) |
-                                   (std::uint32_t{rest[3]} << 24);
+        const std::uint32_t size =
+            rest[0] | (rest[1] << 8) | (rest[2] << 16) | (std::uint32_t{rest[3]} << 24);
         if (size > rest.size() - 4)
             throw PropertyError("picture data is shorter than its length says");
         rest = rest.subspan(4, size);

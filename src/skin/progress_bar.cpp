@@ -60,7 +60,11 @@ void TuProgressBar::paintEvent(QPaintEvent*) {
     painter.fillRect(done, gradient);
 }
 
-const ClassInfo& TuCurProgressBar::Class() const { return classes::TuCurProgressBar(); }
-const ClassInfo& TuAllProgressBar::Class() const { return classes::TuAllProgressBar(); }
+const ClassInfo& TuCurProgressBar::Class() const {
+    return classes::TuCurProgressBar();
+}
+const ClassInfo& TuAllProgressBar::Class() const {
+    return classes::TuAllProgressBar();
+}
 
 } // namespace kelp::skin

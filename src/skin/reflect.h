@@ -30,8 +30,8 @@ struct SetValue {
 };
 
 // Strings are UTF-8. Enumerations travel as Ident, colours and cursors as integers.
-using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, Ident,
-                           SetValue, Bytes>;
+using Value =
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Ident, SetValue, Bytes>;
 
 enum class TypeKind {
     Integer,
@@ -84,7 +84,7 @@ struct ClassInfo {
     // Creates a component owned by owner; empty for classes the stream cannot create.
     std::function<std::unique_ptr<QObject>(QObject* owner)> create = {};
     std::string paletteCaption = {}; // the designer's palette entry, empty when not offered
-    bool windowed = true;       // windowed controls are listed after the others
+    bool windowed = true;            // windowed controls are listed after the others
 
     // Own properties after the ancestors', as the writer walks them.
     std::vector<const PropInfo*> AllProps() const;

@@ -16,7 +16,8 @@ TuTreeView::TuTreeView(QWidget* parent)
     setColumnCount(1);
     // hide-selection off: the chosen server stays marked when the tree loses focus
     QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
@@ -34,7 +35,11 @@ void SetListColor(QWidget& list, std::int64_t color) {
     list.setPalette(p);
 }
 
-const ClassInfo& TuTreeView::Class() const { return classes::TuTreeView(); }
-const ClassInfo& TuServerCombobox::Class() const { return classes::TuServerCombobox(); }
+const ClassInfo& TuTreeView::Class() const {
+    return classes::TuTreeView();
+}
+const ClassInfo& TuServerCombobox::Class() const {
+    return classes::TuServerCombobox();
+}
 
 } // namespace kelp::skin

@@ -20,16 +20,22 @@ namespace {
 
 namespace t = types;
 
-TuComponent& Comp(QObject& o) { return *AsComponent(&o); }
-const TuComponent& Comp(const QObject& o) { return *AsComponent(&o); }
-QWidget& W(QObject& o) { return static_cast<QWidget&>(o); }
-const QWidget& W(const QObject& o) { return static_cast<const QWidget&>(o); }
-template <typename T>
-T& As(QObject& o) {
+TuComponent& Comp(QObject& o) {
+    return *AsComponent(&o);
+}
+const TuComponent& Comp(const QObject& o) {
+    return *AsComponent(&o);
+}
+QWidget& W(QObject& o) {
+    return static_cast<QWidget&>(o);
+}
+const QWidget& W(const QObject& o) {
+    return static_cast<const QWidget&>(o);
+}
+template <typename T> T& As(QObject& o) {
     return dynamic_cast<T&>(o);
 }
-template <typename T>
-const T& As(const QObject& o) {
+template <typename T> const T& As(const QObject& o) {
     return dynamic_cast<const T&>(o);
 }
 
@@ -60,8 +66,11 @@ Value Checked(const Value& v, const TypeInfo& type) {
 }
 
 // A property kept for the document only.
-PropInfo Kept(std::string name, const TypeInfo& type, std::optional<Value> fallback) {
-    const Value initial = fallback.value_or(Value{});
+// initial: the value of a fresh component, when the property has no default.
+PropInfo Kept(std::string name, const TypeInfo& type, std::optional<Value> fallback,
+              Value initial = {}) {
+    if (fallback)
+        initial = *fallback;
     return PropInfo{
         name,
         &type,
@@ -74,7 +83,7 @@ PropInfo Kept(std::string name, const TypeInfo& type, std::optional<Value> fallb
 PropInfo Prop(std::string name, const TypeInfo& type, std::function<Value(const QObject&)> get,
               std::function<void(QObject&, const Value&)> set, std::optional<Value> fallback = {},
               std::function<bool(const QObject&)> stored = {}) {
-    return PropInfo{std::move(name), &type,  std::move(get), std::move(set), std::move(fallback),
+    return PropInfo{std::move(name),  &type, std::move(get), std::move(set), std::move(fallback),
                     std::move(stored)};
 }
 
@@ -98,7 +107,9 @@ PropInfo Nested(std::string name, const ClassInfo& (*cls)(),
     return p;
 }
 
-Value Int(std::int64_t v) { return v; }
+Value Int(std::int64_t v) {
+    return v;
+}
 
 Qt::CursorShape QtCursor(std::int64_t cursor) {
     switch (cursor) {
@@ -141,7 +152,9 @@ Qt::CursorShape QtCursor(std::int64_t cursor) {
     }
 }
 
-int FontPixelHeight(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize(); }
+int FontPixelHeight(const QFont& f) {
+    return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+}
 
 void ChangeFont(QObject& o, const std::function<void(QFont&)>& change) {
     QFont f = W(o).font();
@@ -158,20 +171,26 @@ void SetTextColor(QObject& o, std::int64_t color) {
     W(o).setPalette(p);
 }
 
-bool FontStored(const QObject& o) { return !Comp(o).ParentFont(); }
-bool Always(const QObject&) { return true; }
+bool FontStored(const QObject& o) {
+    return !Comp(o).ParentFont();
+}
+bool Always(const QObject&) {
+    return true;
+}
 
 PropInfo EnumMember(std::string name, const TypeInfo& type, std::string (*get)(const QObject&),
                     void (*set)(QObject&, const std::string&), std::optional<Value> fallback) {
     return Prop(
         std::move(name), type, [get](const QObject& o) -> Value { return Ident{get(o)}; },
-        [set, &type](QObject& o, const Value& v) { set(o, AsIdent(v, type)); }, std::move(fallback));
+        [set, &type](QObject& o, const Value& v) { set(o, AsIdent(v, type)); },
+        std::move(fallback));
 }
 
 template <typename Widget, typename Field>
 PropInfo BoolField(std::string name, Field Widget::*field, std::optional<bool> fallback) {
     return Prop(
-        std::move(name), t::Boolean(), [field](const QObject& o) -> Value { return As<Widget>(o).*field; },
+        std::move(name), t::Boolean(),
+        [field](const QObject& o) -> Value { return As<Widget>(o).*field; },
         [field](QObject& o, const Value& v) {
             As<Widget>(o).*field = AsBool(v);
             W(o).update();
@@ -182,13 +201,16 @@ PropInfo BoolField(std::string name, Field Widget::*field, std::optional<bool> f
 PropInfo ButtonPicture(std::string name, TuImageButton::State state) {
     return Prop(
         std::move(name), t::Picture(),
-        [state](const QObject& o) -> Value { return As<skin::TuImageButton>(o).GetPicture(state).Data(); },
-        [state](QObject& o, const Value& v) { As<skin::TuImageButton>(o).SetPicture(state, AsBinary(v)); },
+        [state](const QObject& o) -> Value {
+            return As<skin::TuImageButton>(o).GetPicture(state).Data();
+        },
+        [state](QObject& o, const Value& v) {
+            As<skin::TuImageButton>(o).SetPicture(state, AsBinary(v));
+        },
         Bytes{});
 }
 
-template <typename T>
-std::function<std::unique_ptr<QObject>(QObject*)> Creates() {
+template <typename T> std::function<std::unique_ptr<QObject>(QObject*)> Creates() {
     return [](QObject* owner) -> std::unique_ptr<QObject> {
         return std::make_unique<T>(qobject_cast<QWidget*>(owner));
     };
@@ -209,24 +231,27 @@ ClassInfo ProgressBarClass(std::string name, std::string caption,
                            std::function<std::unique_ptr<QObject>(QObject*)> create) {
     ClassInfo c{std::move(name), &TControl()};
     c.props = {
-        Prop("BackgroundColor", t::Color(),
-             [](const QObject& o) -> Value { return As<TuProgressBar>(o).BackgroundColor; },
-             [](QObject& o, const Value& v) {
-                 As<TuProgressBar>(o).BackgroundColor = AsInteger(v, t::Color());
-                 W(o).update();
-             }),
-        Prop("Transparent", t::Boolean(),
-             [](const QObject& o) -> Value { return As<TuProgressBar>(o).Transparent; },
-             [](QObject& o, const Value& v) {
-                 As<TuProgressBar>(o).Transparent = AsBool(v);
-                 W(o).update();
-             }),
-        Prop("Style", t::ProgressBarStyle(),
-             [](const QObject& o) -> Value { return Ident{As<TuProgressBar>(o).Style}; },
-             [](QObject& o, const Value& v) {
-                 As<TuProgressBar>(o).Style = AsIdent(v, t::ProgressBarStyle());
-                 W(o).update();
-             }),
+        Prop(
+            "BackgroundColor", t::Color(),
+            [](const QObject& o) -> Value { return As<TuProgressBar>(o).BackgroundColor; },
+            [](QObject& o, const Value& v) {
+                As<TuProgressBar>(o).BackgroundColor = AsInteger(v, t::Color());
+                W(o).update();
+            }),
+        Prop(
+            "Transparent", t::Boolean(),
+            [](const QObject& o) -> Value { return As<TuProgressBar>(o).Transparent; },
+            [](QObject& o, const Value& v) {
+                As<TuProgressBar>(o).Transparent = AsBool(v);
+                W(o).update();
+            }),
+        Prop(
+            "Style", t::ProgressBarStyle(),
+            [](const QObject& o) -> Value { return Ident{As<TuProgressBar>(o).Style}; },
+            [](QObject& o, const Value& v) {
+                As<TuProgressBar>(o).Style = AsIdent(v, t::ProgressBarStyle());
+                W(o).update();
+            }),
     };
     c.create = std::move(create);
     c.paletteCaption = std::move(caption);
@@ -259,62 +284,67 @@ const ClassInfo& TFont() {
         "TFont",
         nullptr,
         {
-            Prop("Charset", t::FontCharset(),
-                 [](const QObject& o) { return Comp(o).Stored("Font.Charset", t::DEFAULT_CHARSET); },
-                 [](QObject& o, const Value& v) {
-                     Comp(o).Store("Font.Charset", AsInteger(v, t::FontCharset()));
-                     Comp(o).SetParentFont(false);
-                 }),
-            Prop("Color", t::Color(),
-                 [](const QObject& o) { return Comp(o).Stored("Font.Color", t::clWindowText); },
-                 [](QObject& o, const Value& v) {
-                     const auto color = AsInteger(v, t::Color());
-                     Comp(o).Store("Font.Color", color);
-                     SetTextColor(o, color);
-                     Comp(o).SetParentFont(false);
-                 }),
-            Prop("Height", t::Integer(),
-                 [](const QObject& o) -> Value { return Int(-FontPixelHeight(W(o).font())); },
-                 [](QObject& o, const Value& v) {
-                     const auto height = AsInteger(v, t::Integer());
-                     ChangeFont(o, [height](QFont& f) {
-                         // negative: character height; positive: cell height, about 5/4 of it
-                         const auto pixels = height < 0 ? -height : height * 4 / 5;
-                         f.setPixelSize(static_cast<int>(std::clamp<std::int64_t>(pixels, 1, 4096)));
-                     });
-                 }),
-            Prop("Name", t::String(),
-                 [](const QObject& o) -> Value { return W(o).font().family().toStdString(); },
-                 [](QObject& o, const Value& v) {
-                     const QString family = QString::fromStdString(AsString(v));
-                     ChangeFont(o, [&family](QFont& f) { f.setFamily(family); });
-                 }),
-            Prop("Style", t::FontStyles(),
-                 [](const QObject& o) -> Value {
-                     const QFont f = W(o).font();
-                     SetValue s;
-                     if (f.bold())
-                         s.members.push_back("fsBold");
-                     if (f.italic())
-                         s.members.push_back("fsItalic");
-                     if (f.underline())
-                         s.members.push_back("fsUnderline");
-                     if (f.strikeOut())
-                         s.members.push_back("fsStrikeOut");
-                     return s;
-                 },
-                 [](QObject& o, const Value& v) {
-                     const SetValue s = AsSet(v, t::FontStyles());
-                     auto has = [&s](const char* m) {
-                         return std::find(s.members.begin(), s.members.end(), m) != s.members.end();
-                     };
-                     ChangeFont(o, [&](QFont& f) {
-                         f.setBold(has("fsBold"));
-                         f.setItalic(has("fsItalic"));
-                         f.setUnderline(has("fsUnderline"));
-                         f.setStrikeOut(has("fsStrikeOut"));
-                     });
-                 }),
+            Prop(
+                "Charset", t::FontCharset(),
+                [](const QObject& o) { return Comp(o).Stored("Font.Charset", t::DEFAULT_CHARSET); },
+                [](QObject& o, const Value& v) {
+                    Comp(o).Store("Font.Charset", AsInteger(v, t::FontCharset()));
+                    Comp(o).SetParentFont(false);
+                }),
+            Prop(
+                "Color", t::Color(),
+                [](const QObject& o) { return Comp(o).Stored("Font.Color", t::clWindowText); },
+                [](QObject& o, const Value& v) {
+                    const auto color = AsInteger(v, t::Color());
+                    Comp(o).Store("Font.Color", color);
+                    SetTextColor(o, color);
+                    Comp(o).SetParentFont(false);
+                }),
+            Prop(
+                "Height", t::Integer(),
+                [](const QObject& o) -> Value { return Int(-FontPixelHeight(W(o).font())); },
+                [](QObject& o, const Value& v) {
+                    const auto height = AsInteger(v, t::Integer());
+                    ChangeFont(o, [height](QFont& f) {
+                        // negative: character height; positive: cell height, about 5/4 of it
+                        const auto pixels = height < 0 ? -height : height * 4 / 5;
+                        f.setPixelSize(static_cast<int>(std::clamp<std::int64_t>(pixels, 1, 4096)));
+                    });
+                }),
+            Prop(
+                "Name", t::String(),
+                [](const QObject& o) -> Value { return W(o).font().family().toStdString(); },
+                [](QObject& o, const Value& v) {
+                    const QString family = QString::fromStdString(AsString(v));
+                    ChangeFont(o, [&family](QFont& f) { f.setFamily(family); });
+                }),
+            Prop(
+                "Style", t::FontStyles(),
+                [](const QObject& o) -> Value {
+                    const QFont f = W(o).font();
+                    SetValue s;
+                    if (f.bold())
+                        s.members.push_back("fsBold");
+                    if (f.italic())
+                        s.members.push_back("fsItalic");
+                    if (f.underline())
+                        s.members.push_back("fsUnderline");
+                    if (f.strikeOut())
+                        s.members.push_back("fsStrikeOut");
+                    return s;
+                },
+                [](QObject& o, const Value& v) {
+                    const SetValue s = AsSet(v, t::FontStyles());
+                    auto has = [&s](const char* m) {
+                        return std::find(s.members.begin(), s.members.end(), m) != s.members.end();
+                    };
+                    ChangeFont(o, [&](QFont& f) {
+                        f.setBold(has("fsBold"));
+                        f.setItalic(has("fsItalic"));
+                        f.setUnderline(has("fsUnderline"));
+                        f.setStrikeOut(has("fsStrikeOut"));
+                    });
+                }),
         },
     };
     return c;
@@ -357,39 +387,49 @@ const ClassInfo& TControl() {
         "TControl",
         nullptr,
         {
-            Prop("Left", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).x()); },
-                 [](QObject& o, const Value& v) {
-                     W(o).move(static_cast<int>(AsInteger(v, t::Integer())), W(o).y());
-                 }),
-            Prop("Top", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).y()); },
-                 [](QObject& o, const Value& v) {
-                     W(o).move(W(o).x(), static_cast<int>(AsInteger(v, t::Integer())));
-                 }),
-            Prop("Width", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).width()); },
-                 [](QObject& o, const Value& v) {
-                     W(o).resize(static_cast<int>(std::max<std::int64_t>(0, AsInteger(v, t::Integer()))),
-                                 W(o).height());
-                 }),
-            Prop("Height", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).height()); },
-                 [](QObject& o, const Value& v) {
-                     W(o).resize(W(o).width(),
-                                 static_cast<int>(std::max<std::int64_t>(0, AsInteger(v, t::Integer()))));
-                 }),
-            Prop("Cursor", t::Cursor(),
-                 [](const QObject& o) { return Comp(o).Stored("Cursor", t::crDefault); },
-                 [](QObject& o, const Value& v) {
-                     const auto cursor = AsInteger(v, t::Cursor());
-                     Comp(o).Store("Cursor", cursor);
-                     if (cursor == t::crDefault)
-                         W(o).unsetCursor();
-                     else
-                         W(o).setCursor(QtCursor(cursor));
-                 },
-                 Int(t::crDefault)),
-            Prop("Hint", t::String(),
-                 [](const QObject& o) -> Value { return W(o).toolTip().toStdString(); },
-                 [](QObject& o, const Value& v) { W(o).setToolTip(QString::fromStdString(AsString(v))); },
-                 std::string()),
+            Prop(
+                "Left", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).x()); },
+                [](QObject& o, const Value& v) {
+                    W(o).move(static_cast<int>(AsInteger(v, t::Integer())), W(o).y());
+                }),
+            Prop(
+                "Top", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).y()); },
+                [](QObject& o, const Value& v) {
+                    W(o).move(W(o).x(), static_cast<int>(AsInteger(v, t::Integer())));
+                }),
+            Prop(
+                "Width", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).width()); },
+                [](QObject& o, const Value& v) {
+                    W(o).resize(
+                        static_cast<int>(std::max<std::int64_t>(0, AsInteger(v, t::Integer()))),
+                        W(o).height());
+                }),
+            Prop(
+                "Height", t::Integer(),
+                [](const QObject& o) -> Value { return Int(W(o).height()); },
+                [](QObject& o, const Value& v) {
+                    W(o).resize(W(o).width(), static_cast<int>(std::max<std::int64_t>(
+                                                  0, AsInteger(v, t::Integer()))));
+                }),
+            Prop(
+                "Cursor", t::Cursor(),
+                [](const QObject& o) { return Comp(o).Stored("Cursor", t::crDefault); },
+                [](QObject& o, const Value& v) {
+                    const auto cursor = AsInteger(v, t::Cursor());
+                    Comp(o).Store("Cursor", cursor);
+                    if (cursor == t::crDefault)
+                        W(o).unsetCursor();
+                    else
+                        W(o).setCursor(QtCursor(cursor));
+                },
+                Int(t::crDefault)),
+            Prop(
+                "Hint", t::String(),
+                [](const QObject& o) -> Value { return W(o).toolTip().toStdString(); },
+                [](QObject& o, const Value& v) {
+                    W(o).setToolTip(QString::fromStdString(AsString(v)));
+                },
+                std::string()),
             Kept("HelpType", t::HelpType(), Ident{"htContext"}),
             Kept("HelpKeyword", t::String(), std::string()),
             Kept("HelpContext", t::Integer(), Int(0)),
@@ -408,54 +448,63 @@ const ClassInfo& TForm() {
         "TForm",
         nullptr,
         {
-            Prop("Left", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).x()); },
-                 [](QObject& o, const Value& v) {
-                     W(o).move(static_cast<int>(AsInteger(v, t::Integer())), W(o).y());
-                 }),
-            Prop("Top", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).y()); },
-                 [](QObject& o, const Value& v) {
-                     W(o).move(W(o).x(), static_cast<int>(AsInteger(v, t::Integer())));
-                 }),
+            Prop(
+                "Left", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).x()); },
+                [](QObject& o, const Value& v) {
+                    W(o).move(static_cast<int>(AsInteger(v, t::Integer())), W(o).y());
+                }),
+            Prop(
+                "Top", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).y()); },
+                [](QObject& o, const Value& v) {
+                    W(o).move(W(o).x(), static_cast<int>(AsInteger(v, t::Integer())));
+                }),
             EnumMember(
                 "BorderStyle", t::BorderStyle(),
                 [](const QObject& o) { return As<skin::TuCustomForm>(o).BorderStyle(); },
-                [](QObject& o, const std::string& s) { As<skin::TuCustomForm>(o).SetBorderStyle(s); },
+                [](QObject& o, const std::string& s) {
+                    As<skin::TuCustomForm>(o).SetBorderStyle(s);
+                },
                 Ident{"bsSizeable"}),
-            Prop("Caption", t::String(),
-                 [](const QObject& o) -> Value { return W(o).windowTitle().toStdString(); },
-                 [](QObject& o, const Value& v) {
-                     W(o).setWindowTitle(QString::fromStdString(AsString(v)));
-                 }),
-            Prop("ClientHeight", t::Integer(),
-                 [](const QObject& o) -> Value { return Int(W(o).height()); },
-                 [](QObject& o, const Value& v) {
-                     W(o).resize(W(o).width(), static_cast<int>(std::clamp<std::int64_t>(
-                                                    AsInteger(v, t::Integer()), 0, 16384)));
-                 }),
-            Prop("ClientWidth", t::Integer(),
-                 [](const QObject& o) -> Value { return Int(W(o).width()); },
-                 [](QObject& o, const Value& v) {
-                     W(o).resize(static_cast<int>(
-                                      std::clamp<std::int64_t>(AsInteger(v, t::Integer()), 0, 16384)),
-                                  W(o).height());
-                 }),
-            Prop("Color", t::Color(),
-                 [](const QObject& o) -> Value { return As<skin::TuCustomForm>(o).ColorValue(); },
-                 [](QObject& o, const Value& v) {
-                     As<skin::TuCustomForm>(o).SetColorValue(AsInteger(v, t::Color()));
-                 }),
+            Prop(
+                "Caption", t::String(),
+                [](const QObject& o) -> Value { return W(o).windowTitle().toStdString(); },
+                [](QObject& o, const Value& v) {
+                    W(o).setWindowTitle(QString::fromStdString(AsString(v)));
+                }),
+            Prop(
+                "ClientHeight", t::Integer(),
+                [](const QObject& o) -> Value { return Int(W(o).height()); },
+                [](QObject& o, const Value& v) {
+                    W(o).resize(W(o).width(), static_cast<int>(std::clamp<std::int64_t>(
+                                                  AsInteger(v, t::Integer()), 0, 16384)));
+                }),
+            Prop(
+                "ClientWidth", t::Integer(),
+                [](const QObject& o) -> Value { return Int(W(o).width()); },
+                [](QObject& o, const Value& v) {
+                    W(o).resize(static_cast<int>(
+                                    std::clamp<std::int64_t>(AsInteger(v, t::Integer()), 0, 16384)),
+                                W(o).height());
+                }),
+            Prop(
+                "Color", t::Color(),
+                [](const QObject& o) -> Value { return As<skin::TuCustomForm>(o).ColorValue(); },
+                [](QObject& o, const Value& v) {
+                    As<skin::TuCustomForm>(o).SetColorValue(AsInteger(v, t::Color()));
+                }),
             Nested("Font", TFont, Always),
             EnumMember(
                 "Position", t::Position(),
                 [](const QObject& o) { return As<skin::TuCustomForm>(o).Position(); },
                 [](QObject& o, const std::string& s) { As<skin::TuCustomForm>(o).SetPosition(s); },
                 std::nullopt),
-            Kept("PixelsPerInch", t::Integer(), std::nullopt),
-            Prop("TextHeight", t::Integer(),
-                 [](const QObject& o) -> Value { return Int(QFontMetrics(W(o).font()).height()); },
-                 [](QObject& o, const Value& v) {
-                     Comp(o).Store("TextHeight", AsInteger(v, t::Integer()));
-                 }),
+            Kept("PixelsPerInch", t::Integer(), std::nullopt, Int(96)),
+            Prop(
+                "TextHeight", t::Integer(),
+                [](const QObject& o) -> Value { return Int(QFontMetrics(W(o).font()).height()); },
+                [](QObject& o, const Value& v) {
+                    Comp(o).Store("TextHeight", AsInteger(v, t::Integer()));
+                }),
         },
     };
     return c;
@@ -472,10 +521,11 @@ const ClassInfo& TEmbeddedFileItem() {
             })};
     };
     auto flag = [](bool Item::*field) {
-        return std::pair{std::function<Value(const QObject&)>(
-                             [field](const QObject& o) -> Value { return As<Item>(o).*field; }),
-                         std::function<void(QObject&, const Value&)>(
-                             [field](QObject& o, const Value& v) { As<Item>(o).*field = AsBool(v); })};
+        return std::pair{
+            std::function<Value(const QObject&)>(
+                [field](const QObject& o) -> Value { return As<Item>(o).*field; }),
+            std::function<void(QObject&, const Value&)>(
+                [field](QObject& o, const Value& v) { As<Item>(o).*field = AsBool(v); })};
     };
     static const ClassInfo c = [&] {
         ClassInfo info{"TEmbeddedFileItem", nullptr, {}};
@@ -525,30 +575,41 @@ const ClassInfo& TuForm() {
         "TuForm",
         &TuCustomForm(),
         {
-            Prop("AlphaBlend", t::Boolean(),
-                 [](const QObject& o) -> Value { return As<skin::TuCustomForm>(o).AlphaBlend(); },
-                 [](QObject& o, const Value& v) { As<skin::TuCustomForm>(o).SetAlphaBlend(AsBool(v)); },
-                 false),
-            Prop("AlphaBlendValue", t::Byte(),
-                 [](const QObject& o) -> Value { return Int(As<skin::TuCustomForm>(o).AlphaBlendValue()); },
-                 [](QObject& o, const Value& v) {
-                     As<skin::TuCustomForm>(o).SetAlphaBlendValue(static_cast<int>(AsInteger(v, t::Byte())));
-                 },
-                 Int(255)),
-            Prop("TransparentColor", t::Boolean(),
-                 [](const QObject& o) -> Value { return As<skin::TuCustomForm>(o).TransparentColor(); },
-                 [](QObject& o, const Value& v) {
-                     As<skin::TuCustomForm>(o).SetTransparentColor(AsBool(v));
-                 },
-                 false),
-            Prop("TransparentColorValue", t::Color(),
-                 [](const QObject& o) -> Value {
-                     return As<skin::TuCustomForm>(o).TransparentColorValue();
-                 },
-                 [](QObject& o, const Value& v) {
-                     As<skin::TuCustomForm>(o).SetTransparentColorValue(AsInteger(v, t::Color()));
-                 },
-                 Int(0)),
+            Prop(
+                "AlphaBlend", t::Boolean(),
+                [](const QObject& o) -> Value { return As<skin::TuCustomForm>(o).AlphaBlend(); },
+                [](QObject& o, const Value& v) {
+                    As<skin::TuCustomForm>(o).SetAlphaBlend(AsBool(v));
+                },
+                false),
+            Prop(
+                "AlphaBlendValue", t::Byte(),
+                [](const QObject& o) -> Value {
+                    return Int(As<skin::TuCustomForm>(o).AlphaBlendValue());
+                },
+                [](QObject& o, const Value& v) {
+                    As<skin::TuCustomForm>(o).SetAlphaBlendValue(
+                        static_cast<int>(AsInteger(v, t::Byte())));
+                },
+                Int(255)),
+            Prop(
+                "TransparentColor", t::Boolean(),
+                [](const QObject& o) -> Value {
+                    return As<skin::TuCustomForm>(o).TransparentColor();
+                },
+                [](QObject& o, const Value& v) {
+                    As<skin::TuCustomForm>(o).SetTransparentColor(AsBool(v));
+                },
+                false),
+            Prop(
+                "TransparentColorValue", t::Color(),
+                [](const QObject& o) -> Value {
+                    return As<skin::TuCustomForm>(o).TransparentColorValue();
+                },
+                [](QObject& o, const Value& v) {
+                    As<skin::TuCustomForm>(o).SetTransparentColorValue(AsInteger(v, t::Color()));
+                },
+                Int(0)),
         },
         Creates<skin::TuForm>(),
     };
@@ -574,25 +635,27 @@ const ClassInfo& TuURLButton() {
     static const ClassInfo c = [] {
         ClassInfo info = ButtonClass("TuURLButton", "超链接按钮", Creates<skin::TuURLButton>());
         info.props = {
-            Prop("URL", t::String(),
-                 [](const QObject& o) -> Value { return As<skin::TuURLButton>(o).URL; },
-                 [](QObject& o, const Value& v) { As<skin::TuURLButton>(o).URL = AsString(v); },
-                 std::string()),
-            Prop("URLKind", t::URLKind(),
-                 [](const QObject& o) -> Value { return Ident{As<skin::TuURLButton>(o).URLKind}; },
-                 [](QObject& o, const Value& v) {
-                     As<skin::TuURLButton>(o).URLKind = AsIdent(v, t::URLKind());
-                 }),
+            Prop(
+                "URL", t::String(),
+                [](const QObject& o) -> Value { return As<skin::TuURLButton>(o).URL; },
+                [](QObject& o, const Value& v) { As<skin::TuURLButton>(o).URL = AsString(v); },
+                std::string()),
+            Prop(
+                "URLKind", t::URLKind(),
+                [](const QObject& o) -> Value { return Ident{As<skin::TuURLButton>(o).URLKind}; },
+                [](QObject& o, const Value& v) {
+                    As<skin::TuURLButton>(o).URLKind = AsIdent(v, t::URLKind());
+                }),
         };
         return info;
     }();
     return c;
 }
 
-#define KELP_BUTTON_CLASS(Name, Caption)                                                        \
-    const ClassInfo& Name() {                                                                   \
-        static const ClassInfo c = ButtonClass(#Name, Caption, Creates<skin::Name>());          \
-        return c;                                                                               \
+#define KELP_BUTTON_CLASS(Name, Caption)                                                           \
+    const ClassInfo& Name() {                                                                      \
+        static const ClassInfo c = ButtonClass(#Name, Caption, Creates<skin::Name>());             \
+        return c;                                                                                  \
     }
 KELP_BUTTON_CLASS(TuStartBtton, "开始游戏按钮")
 KELP_BUTTON_CLASS(TuMinimizeButton, "最小化按钮")
@@ -637,12 +700,13 @@ const ClassInfo& TuLable() {
         "TuLable",
         &TControl(),
         {
-            Prop("Caption", t::String(),
-                 [](const QObject& o) -> Value { return As<QLabel>(o).text().toStdString(); },
-                 [](QObject& o, const Value& v) {
-                     As<QLabel>(o).setText(QString::fromStdString(AsString(v)));
-                 },
-                 std::string()),
+            Prop(
+                "Caption", t::String(),
+                [](const QObject& o) -> Value { return As<QLabel>(o).text().toStdString(); },
+                [](QObject& o, const Value& v) {
+                    As<QLabel>(o).setText(QString::fromStdString(AsString(v)));
+                },
+                std::string()),
             Nested("Font", TFont, FontStored),
         },
         Creates<skin::TuLable>(),
@@ -653,8 +717,8 @@ const ClassInfo& TuLable() {
 }
 
 const ClassInfo& TuInfLable() {
-    static const ClassInfo c{"TuInfLable", &TuLable(), {}, Creates<skin::TuInfLable>(), "信息标签",
-                             false};
+    static const ClassInfo c{"TuInfLable", &TuLable(), {}, Creates<skin::TuInfLable>(),
+                             "信息标签",   false};
     return c;
 }
 
@@ -671,28 +735,31 @@ const ClassInfo& TuImage() {
             Kept("DragCursor", t::Cursor(), Int(t::crDrag)),
             Kept("DragKind", t::DragKind(), Ident{"dkDrag"}),
             Kept("DragMode", t::DragMode(), Ident{"dmManual"}),
-            Prop("Enabled", t::Boolean(), [](const QObject& o) -> Value { return W(o).isEnabled(); },
-                 [](QObject& o, const Value& v) { W(o).setEnabled(AsBool(v)); }, true),
+            Prop(
+                "Enabled", t::Boolean(), [](const QObject& o) -> Value { return W(o).isEnabled(); },
+                [](QObject& o, const Value& v) { W(o).setEnabled(AsBool(v)); }, true),
             Kept("IncrementalDisplay", t::Boolean(), false),
             Kept("ParentShowHint", t::Boolean(), true),
-            Prop("Picture", t::Picture(),
-                 [](const QObject& o) -> Value {
-                     const Picture& p = As<skin::TuImage>(o).GetPicture();
-                     return p.IsEmpty() ? Bytes{} : EncodeGraphicData(p);
-                 },
-                 [](QObject& o, const Value& v) {
-                     As<skin::TuImage>(o).SetPicture(DecodeGraphicData(AsBinary(v)));
-                 },
-                 Bytes{}),
+            Prop(
+                "Picture", t::Picture(),
+                [](const QObject& o) -> Value {
+                    const Picture& p = As<skin::TuImage>(o).GetPicture();
+                    return p.IsEmpty() ? Bytes{} : EncodeGraphicData(p);
+                },
+                [](QObject& o, const Value& v) {
+                    As<skin::TuImage>(o).SetPicture(DecodeGraphicData(AsBinary(v)));
+                },
+                Bytes{}),
             Kept("PopupMenu", t::ComponentRef(), Value{}),
             BoolField("Proportional", &skin::TuImage::Proportional, false),
             Kept("ShowHint", t::Boolean(), false),
             BoolField("Stretch", &skin::TuImage::Stretch, false),
             BoolField("Transparent", &skin::TuImage::Transparent, false),
-            Prop("Visible", t::Boolean(),
-                 [](const QObject& o) -> Value { return As<skin::TuImage>(o).IsVisible(); },
-                 [](QObject& o, const Value& v) { As<skin::TuImage>(o).SetVisible(AsBool(v)); },
-                 true),
+            Prop(
+                "Visible", t::Boolean(),
+                [](const QObject& o) -> Value { return As<skin::TuImage>(o).IsVisible(); },
+                [](QObject& o, const Value& v) { As<skin::TuImage>(o).SetVisible(AsBool(v)); },
+                true),
         },
         Creates<skin::TuImage>(),
         "图片组件",
@@ -738,11 +805,12 @@ const ClassInfo& TuServerCombobox() {
 
 std::span<const ClassInfo* const> Registered() {
     static const std::array<const ClassInfo*, 18> order = {
-        &TuImageButton(),    &TuURLButton(),        &TuStartBtton(),     &TuMinimizeButton(),
-        &TuCloseButton(),    &TuConfigButton(),     &TuRegisterButton(), &TuChangePassButton(),
-        &TuGetBackPassButton(), &TuWebBrowser(),    &TuCurProgressBar(), &TuAllProgressBar(),
-        &TuLable(),          &TuInfLable(),         &TuImage(),          &TuTreeView(),
-        &TuServerCombobox(), &TuForm(),
+        &TuImageButton(),    &TuURLButton(),        &TuStartBtton(),
+        &TuMinimizeButton(), &TuCloseButton(),      &TuConfigButton(),
+        &TuRegisterButton(), &TuChangePassButton(), &TuGetBackPassButton(),
+        &TuWebBrowser(),     &TuCurProgressBar(),   &TuAllProgressBar(),
+        &TuLable(),          &TuInfLable(),         &TuImage(),
+        &TuTreeView(),       &TuServerCombobox(),   &TuForm(),
     };
     return order;
 }

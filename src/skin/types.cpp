@@ -25,14 +25,37 @@ TypeInfo NamedInteger(std::string name, std::vector<std::pair<std::string, std::
 
 // Windows system colour indexes, in their order.
 constexpr const char* kSystemColors[] = {
-    "clScrollBar",    "clBackground",       "clActiveCaption",  "clInactiveCaption",
-    "clMenu",         "clWindow",           "clWindowFrame",    "clMenuText",
-    "clWindowText",   "clCaptionText",      "clActiveBorder",   "clInactiveBorder",
-    "clAppWorkSpace", "clHighlight",        "clHighlightText",  "clBtnFace",
-    "clBtnShadow",    "clGrayText",         "clBtnText",        "clInactiveCaptionText",
-    "clBtnHighlight", "cl3DDkShadow",       "cl3DLight",        "clInfoText",
-    "clInfoBk",       nullptr,              "clHotLight",       "clGradientActiveCaption",
-    "clGradientInactiveCaption", "clMenuHighlight", "clMenuBar",
+    "clScrollBar",
+    "clBackground",
+    "clActiveCaption",
+    "clInactiveCaption",
+    "clMenu",
+    "clWindow",
+    "clWindowFrame",
+    "clMenuText",
+    "clWindowText",
+    "clCaptionText",
+    "clActiveBorder",
+    "clInactiveBorder",
+    "clAppWorkSpace",
+    "clHighlight",
+    "clHighlightText",
+    "clBtnFace",
+    "clBtnShadow",
+    "clGrayText",
+    "clBtnText",
+    "clInactiveCaptionText",
+    "clBtnHighlight",
+    "cl3DDkShadow",
+    "cl3DLight",
+    "clInfoText",
+    "clInfoBk",
+    nullptr,
+    "clHotLight",
+    "clGradientActiveCaption",
+    "clGradientInactiveCaption",
+    "clMenuHighlight",
+    "clMenuBar",
 };
 
 // How a classic desktop paints them, as 0xRRGGBB.
@@ -45,13 +68,13 @@ constexpr std::uint32_t kSystemRgb[] = {
 
 std::vector<std::pair<std::string, std::int64_t>> ColorNames() {
     std::vector<std::pair<std::string, std::int64_t>> out = {
-        {"clBlack", 0x000000},     {"clMaroon", 0x000080},  {"clGreen", 0x008000},
-        {"clOlive", 0x008080},     {"clNavy", 0x800000},    {"clPurple", 0x800080},
-        {"clTeal", 0x808000},      {"clGray", 0x808080},    {"clSilver", 0xC0C0C0},
-        {"clRed", 0x0000FF},       {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
-        {"clBlue", 0xFF0000},      {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
-        {"clWhite", 0xFFFFFF},     {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
-        {"clCream", 0xF0FBFF},     {"clMedGray", 0xA4A0A0}, {"clNone", clNone},
+        {"clBlack", 0x000000},    {"clMaroon", 0x000080},     {"clGreen", 0x008000},
+        {"clOlive", 0x008080},    {"clNavy", 0x800000},       {"clPurple", 0x800080},
+        {"clTeal", 0x808000},     {"clGray", 0x808080},       {"clSilver", 0xC0C0C0},
+        {"clRed", 0x0000FF},      {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
+        {"clBlue", 0xFF0000},     {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},
+        {"clWhite", 0xFFFFFF},    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
+        {"clCream", 0xF0FBFF},    {"clMedGray", 0xA4A0A0},    {"clNone", clNone},
         {"clDefault", clDefault},
     };
     for (std::size_t i = 0; i < std::size(kSystemColors); ++i)
@@ -100,38 +123,50 @@ const TypeInfo& Color() {
 const TypeInfo& Cursor() {
     static const TypeInfo t = NamedInteger(
         "TCursor",
-        {{"crDefault", 0},    {"crNone", -1},      {"crArrow", -2},      {"crCross", -3},
-         {"crIBeam", -4},     {"crSizeNESW", -6},  {"crSizeNS", -7},     {"crSizeNWSE", -8},
-         {"crSizeWE", -9},    {"crUpArrow", -10},  {"crHourGlass", -11}, {"crDrag", -12},
-         {"crNoDrop", -13},   {"crHSplit", -14},   {"crVSplit", -15},    {"crMultiDrag", -16},
-         {"crSQLWait", -17},  {"crNo", -18},       {"crAppStart", -19},  {"crHelp", -20},
+        {{"crDefault", 0},     {"crNone", -1},     {"crArrow", -2},      {"crCross", -3},
+         {"crIBeam", -4},      {"crSizeNESW", -6}, {"crSizeNS", -7},     {"crSizeNWSE", -8},
+         {"crSizeWE", -9},     {"crUpArrow", -10}, {"crHourGlass", -11}, {"crDrag", -12},
+         {"crNoDrop", -13},    {"crHSplit", -14},  {"crVSplit", -15},    {"crMultiDrag", -16},
+         {"crSQLWait", -17},   {"crNo", -18},      {"crAppStart", -19},  {"crHelp", -20},
          {"crHandPoint", -21}, {"crSizeAll", -22}},
         -32768, 32767);
     return t;
 }
 
 const TypeInfo& FontCharset() {
-    static const TypeInfo t = NamedInteger(
-        "TFontCharset",
-        {{"ANSI_CHARSET", 0},        {"DEFAULT_CHARSET", 1},   {"SYMBOL_CHARSET", 2},
-         {"MAC_CHARSET", 77},        {"SHIFTJIS_CHARSET", 128}, {"HANGEUL_CHARSET", 129},
-         {"JOHAB_CHARSET", 130},     {"GB2312_CHARSET", 134},  {"CHINESEBIG5_CHARSET", 136},
-         {"GREEK_CHARSET", 161},     {"TURKISH_CHARSET", 162}, {"VIETNAMESE_CHARSET", 163},
-         {"HEBREW_CHARSET", 177},    {"ARABIC_CHARSET", 178},  {"BALTIC_CHARSET", 186},
-         {"RUSSIAN_CHARSET", 204},   {"THAI_CHARSET", 222},    {"EASTEUROPE_CHARSET", 238},
-         {"OEM_CHARSET", 255}},
-        0, 255);
+    static const TypeInfo t = NamedInteger("TFontCharset",
+                                           {{"ANSI_CHARSET", 0},
+                                            {"DEFAULT_CHARSET", 1},
+                                            {"SYMBOL_CHARSET", 2},
+                                            {"MAC_CHARSET", 77},
+                                            {"SHIFTJIS_CHARSET", 128},
+                                            {"HANGEUL_CHARSET", 129},
+                                            {"JOHAB_CHARSET", 130},
+                                            {"GB2312_CHARSET", 134},
+                                            {"CHINESEBIG5_CHARSET", 136},
+                                            {"GREEK_CHARSET", 161},
+                                            {"TURKISH_CHARSET", 162},
+                                            {"VIETNAMESE_CHARSET", 163},
+                                            {"HEBREW_CHARSET", 177},
+                                            {"ARABIC_CHARSET", 178},
+                                            {"BALTIC_CHARSET", 186},
+                                            {"RUSSIAN_CHARSET", 204},
+                                            {"THAI_CHARSET", 222},
+                                            {"EASTEUROPE_CHARSET", 238},
+                                            {"OEM_CHARSET", 255}},
+                                           0, 255);
     return t;
 }
 
 const TypeInfo& FontStyles() {
-    static const TypeInfo t = SetOf("TFontStyles", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+    static const TypeInfo t =
+        SetOf("TFontStyles", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
     return t;
 }
 
 const TypeInfo& Align() {
-    static const TypeInfo t =
-        Enum("TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"});
+    static const TypeInfo t = Enum(
+        "TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"});
     return t;
 }
 
@@ -156,16 +191,17 @@ const TypeInfo& BevelKind() {
 }
 
 const TypeInfo& BorderStyle() {
-    static const TypeInfo t = Enum("TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable",
-                                                        "bsDialog", "bsToolWindow", "bsSizeToolWin"});
+    static const TypeInfo t =
+        Enum("TFormBorderStyle",
+             {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
     return t;
 }
 
 const TypeInfo& Position() {
     static const TypeInfo t =
-        Enum("TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
-                           "poScreenCenter", "poDesktopCenter", "poMainFormCenter",
-                           "poOwnerFormCenter"});
+        Enum("TPosition",
+             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+              "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
     return t;
 }
 

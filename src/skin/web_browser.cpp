@@ -10,6 +10,8 @@ TuWebBrowser::TuWebBrowser(QWidget* parent)
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-const ClassInfo& TuWebBrowser::Class() const { return classes::TuWebBrowser(); }
+const ClassInfo& TuWebBrowser::Class() const {
+    return classes::TuWebBrowser();
+}
 
 } // namespace kelp::skin
