@@ -33,9 +33,9 @@ QImage Canvas(int width, int height) {
     return image;
 }
 
-// The window's background: a dark panel whose edges fade out, with a little texture so the
-// picture is not trivially compressible.
-Bytes Background(int width, int height) {
+// The window's background: a dark panel whose edges fade out, with a little texture; grain
+// adds per-pixel noise, as photographs have, so enlarged pictures stay large as files.
+Bytes Background(int width, int height, bool grain = false) {
     QImage image = Canvas(width, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -51,6 +51,19 @@ Bytes Background(int width, int height) {
         p.drawPoint(x, y);
     }
     p.end();
+    if (grain) {
+        std::uint32_t seed = 12345;
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int n = static_cast<int>((seed >> 16) & 15) - 8;
+                const QRgb c = line[x];
+                auto channel = [n, &c](int v) { return std::clamp(v + n, 0, qAlpha(c)); };
+                line[x] = qRgba(channel(qRed(c)), channel(qGreen(c)), channel(qBlue(c)), qAlpha(c));
+            }
+        }
+    }
     // soft edges: alpha falls off over the outer 12 pixels
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -146,7 +159,7 @@ std::unique_ptr<skin::TuForm> BuildDemoSkin(int scale) {
 
     auto& background = Add<TuImage>(*form, "Background", {0, 0, width, height});
     background.Stretch = scale > 1;
-    background.SetPicture(Background(width * scale, height * scale));
+    background.SetPicture(Background(width * scale, height * scale, scale > 1));
 
     auto& title = Add<TuLable>(*form, "Title", {30, 22, 300, 30});
     SetText(title, "Caption", std::string("Kelp 传奇登录器"));

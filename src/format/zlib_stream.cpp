@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <libdeflate.h>
+#include <memory>
 #include <string>
 
 namespace kelp {
@@ -52,40 +54,34 @@ Bytes ZlibCompress(ByteView data, int level) {
     return out;
 }
 
+// libdeflate inflates a whole buffer several times faster than zlib's streaming inflate; the
+// output size is unknown, so the buffer grows until the data fits or the limit is reached.
 Bytes ZlibDecompress(ByteView data, std::size_t maxSize) {
-    z_stream z{};
-    if (const int rc = inflateInit(&z); rc != Z_OK)
-        Fail(rc, z);
+    if (data.empty())
+        throw FormatError("zlib: buffer error");
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    const std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
+    if (!inflater)
+        throw FormatError("zlib: out of memory");
+    std::size_t capacity = std::min(std::max<std::size_t>(data.size() * 4, kBuffer), maxSize);
     Bytes out;
-    out.reserve(std::min(data.size() * 2, maxSize));
-    std::size_t consumed = 0;
-    std::uint8_t buffer[kBuffer];
-    int rc = Z_OK;
     while (true) {
-        z.next_in = const_cast<Bytef*>(data.data() + consumed);
-        z.avail_in = Chunk(data.size() - consumed);
-        const uInt offered = z.avail_in;
-        z.next_out = buffer;
-        z.avail_out = kBuffer;
-        rc = inflate(&z, Z_NO_FLUSH);
-        consumed += offered - z.avail_in;
-        const std::size_t produced = kBuffer - z.avail_out;
-        if (out.size() + produced > maxSize) {
-            inflateEnd(&z);
+        out.resize(capacity);
+        std::size_t produced = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress(
+            inflater.get(), data.data(), data.size(), out.data(), out.size(), &produced);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            out.resize(produced);
+            return out;
+        }
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE)
+            throw FormatError("zlib: data error");
+        if (capacity == maxSize)
             throw FormatError("zlib: data inflates beyond " + std::to_string(maxSize) + " bytes");
-        }
-        out.insert(out.end(), buffer, buffer + produced);
-        if (rc == Z_STREAM_END)
-            break;
-        if (rc != Z_OK || (produced == 0 && consumed == data.size())) {
-            const int code = rc == Z_OK ? Z_BUF_ERROR : rc;
-            const z_stream copy = z;
-            inflateEnd(&z);
-            Fail(code, copy);
-        }
+        capacity = capacity > maxSize / 4 ? maxSize : capacity * 4;
     }
-    inflateEnd(&z);
-    return out;
 }
 
 } // namespace kelp

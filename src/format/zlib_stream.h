@@ -1,6 +1,6 @@
 #pragma once
 
-// RFC 1950 streams in memory, through 32 KB buffers.
+// RFC 1950 streams in memory.
 
 #include "format/bytes.h"
 

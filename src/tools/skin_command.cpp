@@ -19,19 +19,21 @@ void RunSkin(const std::vector<std::string>& args) {
     const std::string& sub = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (sub == "dump") {
-        const ArgParser parser(rest, {}, {});
+        const ArgParser parser(rest, {}, {"raw"});
         Input input(parser.Positionals(1, "one skin document")[0]);
-        const StreamObject root = ReadComponentStream(DecodeSkinDocument(input.ReadAll()));
+        const Bytes bytes = input.ReadAll();
+        const StreamObject root =
+            ReadComponentStream(parser.Flag("raw") ? bytes : DecodeSkinDocument(bytes));
         Output output(std::nullopt);
         output.Write(StreamToJson(root));
         output.Commit();
     } else if (sub == "pack") {
-        const ArgParser parser(rest, {}, {});
+        const ArgParser parser(rest, {}, {"raw"});
         const auto& paths = parser.Positionals(2, "a JSON file and an output file");
         Input input(paths[0]);
         const Bytes json = input.ReadAll();
-        const Bytes document =
-            EncodeSkinDocument(WriteComponentStream(StreamFromJson(AsChars(json))));
+        const Bytes stream = WriteComponentStream(StreamFromJson(AsChars(json)));
+        const Bytes document = parser.Flag("raw") ? stream : EncodeSkinDocument(stream);
         Output output(paths[1]);
         output.Write(document);
         output.Commit();

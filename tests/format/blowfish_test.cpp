@@ -57,5 +57,53 @@ TEST(Blowfish, CbcCarriesTheChainAcrossCalls) {
     EXPECT_EQ(back, plain);
 }
 
+// The bulk decryption interleaves blocks; it must agree with OpenSSL's one block at a time,
+// for every group size and remainder, and when deciphering in place.
+TEST(Blowfish, BulkDecryptionMatchesSingleBlocks) {
+    for (const std::size_t keySize : {1u, 7u, 20u, 56u}) {
+        const Blowfish bf(test::Pattern(keySize, 3));
+        for (std::size_t blocks = 1; blocks <= 13; ++blocks) {
+            const Bytes cipher = test::Pattern(blocks * 8, static_cast<std::uint8_t>(blocks));
+            Block previous{9, 8, 7, 6, 5, 4, 3, 2};
+            Bytes expected;
+            for (std::size_t i = 0; i < blocks; ++i) {
+                Block c;
+                std::copy_n(cipher.begin() + static_cast<std::ptrdiff_t>(8 * i), 8, c.begin());
+                const Block p = Xor(bf.Decrypt(c), previous);
+                expected.insert(expected.end(), p.begin(), p.end());
+                previous = c;
+            }
+            Block chain{9, 8, 7, 6, 5, 4, 3, 2};
+            Bytes out(cipher.size());
+            bf.DecryptCbc(cipher, out, chain);
+            EXPECT_EQ(out, expected) << keySize << " " << blocks;
+            EXPECT_EQ(chain, previous);
+
+            Block inPlaceChain{9, 8, 7, 6, 5, 4, 3, 2};
+            Bytes inPlace = cipher;
+            bf.DecryptCbc(inPlace, inPlace, inPlaceChain);
+            EXPECT_EQ(inPlace, expected);
+        }
+    }
+}
+
+// Large buffers are deciphered in parts on several threads; the result must not change.
+TEST(Blowfish, LargeDecryptionMatchesPieceByPiece) {
+    const Blowfish bf(test::Pattern(20, 5));
+    const Bytes cipher = test::Pattern((std::size_t{3} << 20) + 24, 17);
+    Block chain{1, 1, 2, 3, 5, 8, 13, 21};
+    Bytes expected(cipher.size());
+    constexpr std::size_t kPiece = 512 * 1024;
+    for (std::size_t at = 0; at < cipher.size(); at += kPiece) {
+        const std::size_t n = std::min(kPiece, cipher.size() - at);
+        bf.DecryptCbc(ByteView(cipher).subspan(at, n), std::span(expected).subspan(at, n), chain);
+    }
+    Block wholeChain{1, 1, 2, 3, 5, 8, 13, 21};
+    Bytes inPlace = cipher;
+    bf.DecryptCbc(inPlace, inPlace, wholeChain);
+    EXPECT_EQ(inPlace, expected);
+    EXPECT_EQ(wholeChain, chain);
+}
+
 } // namespace
 } // namespace kelp

@@ -59,6 +59,31 @@ buffer_key=B61F0A7C-29D7-4E85-A3C2-7F90D15E6B48-C83E72A1-5F06-4B9D-8E24-A17B3C9F
 "$kelp" crypt decrypt --base64 --password "$buffer_key" --in "$work/buffer.txt" >"$work/opened3"
 cmp -s "$work/plain" "$work/opened3" || { echo "FAIL: buffer text"; failures=$((failures + 1)); }
 
+# skin documents: JSON in, document out, and back to the same JSON
+cat >"$work/skin.json" <<'JSON'
+{"class": "TuForm", "name": "LoginForm", "properties": [
+  {"name": "Caption", "type": "vaWString", "value": "登录器"},
+  {"name": "ClientWidth", "type": "vaInt16", "value": 600},
+  {"name": "EmbeddedFiles", "type": "vaCollection", "items": [
+    {"properties": [{"name": "Path", "type": "vaString", "value": "Data"}, {"name": "ZLib", "type": "vaTrue"}]}]}],
+ "children": [{"class": "TuLable", "name": "L1", "properties": [
+  {"name": "Picture.Data", "type": "vaBinary", "base64": "AAEC"}]}]}
+JSON
+"$kelp" skin pack "$work/skin.json" "$work/a.skin"
+"$kelp" skin dump "$work/a.skin" >"$work/a.json"
+"$kelp" skin pack "$work/a.json" "$work/b.skin"
+"$kelp" skin dump "$work/b.skin" >"$work/b.json"
+cmp -s "$work/a.json" "$work/b.json" || { echo "FAIL: skin JSON round trip"; failures=$((failures + 1)); }
+grep -q '"value":"登录器"' "$work/a.json" || { echo "FAIL: skin dump shows the caption"; failures=$((failures + 1)); }
+cmp -s "$work/a.skin" "$work/b.skin" && { echo "FAIL: two documents should differ"; failures=$((failures + 1)); }
+"$kelp" skin pack --raw "$work/skin.json" "$work/raw.stream"
+check "raw stream signature" "TPF0" "$(head -c 4 "$work/raw.stream")"
+check "raw dump" "$(cat "$work/a.json")" "$("$kelp" skin dump --raw "$work/raw.stream")"
+check "damaged skin" 1 "$(status "$kelp" skin dump "$work/plain")"
+printf '{"class": "X", "properties": [{"name": "a", "type": "vaBogus"}]}' >"$work/bad.json"
+check "bad skin JSON" 1 "$(status "$kelp" skin pack "$work/bad.json" "$work/bad.skin")"
+check "no skin from bad JSON" "absent" "$([ -e "$work/bad.skin" ] && echo present || echo absent)"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1

@@ -1,0 +1,113 @@
+// Loading and applying a skin with 8 MiB of pictures, against decoding the same pictures
+// with QImage alone, in the same run (goal: at most 1.3 times the decoding time).
+
+#include "demo_skin.h"
+#include "format/component_stream.h"
+#include "format/skin_document.h"
+#include "skin/picture.h"
+#include "skin/skin_app.h"
+#include "skin/skin_classes.h"
+#include "skin/skin_file.h"
+#include "skin/skin_stream.h"
+
+#include <QApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <map>
+
+namespace {
+
+constexpr std::size_t kPictureBytes = std::size_t{8} << 20;
+
+struct BigSkin {
+    kelp::Bytes document;
+    std::vector<kelp::Bytes> pictures; // the image files inside it
+};
+
+void CollectPictures(const kelp::StreamObject& o, std::vector<kelp::Bytes>& out) {
+    for (const auto& e : o.properties) {
+        if (e.value.type != kelp::ValueType::vaBinary)
+            continue;
+        out.push_back(o.className == "TuImage" ? kelp::skin::DecodeGraphicData(e.value.binary)
+                                               : e.value.binary);
+    }
+    for (const auto& child : o.children)
+        CollectPictures(child, out);
+}
+
+const BigSkin& Skin() {
+    static const BigSkin skin = [] {
+        BigSkin big;
+        for (int scale = 2;; ++scale) {
+            auto form = kelp::samples::BuildDemoSkin(scale);
+            big.document = kelp::skin::SaveSkin(*form);
+            big.pictures.clear();
+            CollectPictures(kelp::ReadComponentStream(kelp::DecodeSkinDocument(big.document)),
+                            big.pictures);
+            std::size_t total = 0;
+            for (const auto& p : big.pictures)
+                total += p.size();
+            if (total >= kPictureBytes) {
+                std::cout << "skin: scale " << scale << ", " << big.pictures.size() << " pictures, "
+                          << total << " picture bytes, document " << big.document.size()
+                          << " bytes\n";
+                break;
+            }
+        }
+        return big;
+    }();
+    return skin;
+}
+
+void LoadSkin(benchmark::State& state) {
+    for (auto _ : state) {
+        kelp::skin::TuForm form;
+        kelp::skin::LoadSkin(form, Skin().document);
+        benchmark::DoNotOptimize(&form);
+    }
+}
+
+void DecodePictures(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const kelp::Bytes& p : Skin().pictures) {
+            QImage image;
+            image.loadFromData(p.data(), static_cast<int>(p.size()));
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }
+}
+
+BENCHMARK(LoadSkin)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(DecodePictures)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+class BestReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> best;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto [it, added] = best.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+            if (!added)
+                it->second = std::min(it->second, run.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    kelp::skin::PrepareApplication();
+    QApplication app(argc, argv);
+    Skin();
+    BestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.best.contains("LoadSkin") && reporter.best.contains("DecodePictures"))
+        std::cout << "load and apply / QImage decoding: "
+                  << reporter.best["LoadSkin"] / reporter.best["DecodePictures"]
+                  << " (goal <= 1.3)\n";
+    benchmark::Shutdown();
+    return 0;
+}

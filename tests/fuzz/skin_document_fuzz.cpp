@@ -1,0 +1,22 @@
+// libFuzzer: the whole loading path of a skin document without widgets. A first byte of 0
+// hands the rest over as a document; otherwise the rest is taken as a component stream and
+// sealed first, so the fuzzer reaches the reader behind the envelope and the decompressor.
+
+#include "format/component_stream.h"
+#include "format/format_error.h"
+#include "format/skin_document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kelp;
+    if (size == 0)
+        return 0;
+    const ByteView rest(data + 1, size - 1);
+    const Bytes document =
+        data[0] == 0 ? Bytes(rest.begin(), rest.end()) : EncodeSkinDocument(rest);
+    try {
+        StreamObject root;
+        ReadComponentStream(DecodeSkinDocument(document), root);
+    } catch (const FormatError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# skinstudio's command-line modes on the demo skin: render a picture, resave unchanged.
+set -u
+skinstudio=$1 kelp=$2 skin=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$skinstudio" --render "$skin" "$work/demo.png" 2>"$work/render.log" || fail "render exits 0"
+# a PNG of the window's size: 600 x 400
+size=$(od -An -tu1 -j16 -N8 "$work/demo.png" | tr -s ' ' | sed 's/^ //')
+[ "$size" = "0 0 2 88 0 0 1 144" ] || fail "render size bytes: $size"
+grep -q 'skipped' "$work/render.log" && fail "render skipped values: $(grep skipped "$work/render.log")"
+
+"$skinstudio" --resave "$skin" "$work/again.skin" 2>/dev/null || fail "resave exits 0"
+"$kelp" skin dump "$skin" >"$work/a.json"
+"$kelp" skin dump "$work/again.skin" >"$work/b.json"
+cmp -s "$work/a.json" "$work/b.json" || fail "resaved skin reads differently: $(diff "$work/a.json" "$work/b.json" | head -5)"
+cmp -s "$skin" "$work/again.skin" && fail "resaved document should have a fresh envelope"
+
+printf 'garbage' >"$work/bad.skin"
+"$skinstudio" --render "$work/bad.skin" "$work/bad.png" 2>/dev/null && fail "damaged skin renders"
+[ -e "$work/bad.png" ] && fail "picture written for a damaged skin"
+"$skinstudio" --bogus >/dev/null 2>&1
+[ $? -eq 2 ] || fail "usage error exits 2"
+
+[ "$failures" -eq 0 ] && echo "skinstudio command line checks passed"
+exit $((failures != 0))
