@@ -3,6 +3,7 @@
 #include "format/format_error.h"
 #include "format/utf.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -73,18 +74,26 @@ void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes, b
 
 std::u16string FromUtf16Le(std::string_view bytes) {
     std::u16string text(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                            static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    }
     return text;
 }
 
 void AppendUtf16Le(std::string& bytes, std::u16string_view text) {
     const std::size_t at = bytes.size();
     bytes.resize(at + text.size() * 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        bytes[at + 2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[at + 2 * i + 1] = static_cast<char>(text[i] >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes.data() + at, text.data(), text.size() * 2);
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bytes[at + 2 * i] = static_cast<char>(text[i] & 0xFF);
+            bytes[at + 2 * i + 1] = static_cast<char>(text[i] >> 8);
+        }
     }
 }
 
@@ -245,7 +254,7 @@ void TFastIniFile::WriteString(std::string_view Section, std::string_view Ident,
         replaced.append(value.size() < column ? column - value.size() : 1, u' ');
         replaced += comment;
     }
-    line.FValueStr = std::move(replaced);
+    line.SetValueStr(std::move(replaced));
     FModified = true;
 }
 

@@ -36,29 +36,33 @@ std::array<char16_t, 65536> BuildUpperCaseTable() {
     return table;
 }
 
-inline char16_t SameUnit(char16_t c) {
-    return c;
-}
-inline char16_t AnsiUpper(char16_t c) {
-    static const std::array<char16_t, 65536>& table = UpperCaseTable();
-    return table[c];
-}
-inline char16_t AsciiUpper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-}
+struct SameUnit {
+    char16_t operator()(char16_t c) const { return c; }
+};
+struct AnsiUpper {
+    const std::array<char16_t, 65536>& table = UpperCaseTable();
+    char16_t operator()(char16_t c) const { return table[c]; }
+};
+struct AsciiUpper {
+    char16_t operator()(char16_t c) const {
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    }
+};
 
-template <char16_t (*Map)(char16_t)> std::uint32_t HashOf(std::u16string_view name) {
+template <typename Map> std::uint32_t HashOf(std::u16string_view name) {
+    const Map map;
     std::uint32_t h = 0;
     for (const char16_t c : name)
-        h = std::rotl(h, 2) ^ Map(c);
+        h = std::rotl(h, 2) ^ map(c);
     return h;
 }
 
-template <char16_t (*Map)(char16_t)> bool SameName(std::u16string_view a, std::u16string_view b) {
+template <typename Map> bool SameName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
         return false;
+    const Map map;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && Map(a[i]) != Map(b[i]))
+        if (a[i] != b[i] && map(a[i]) != map(b[i]))
             return false;
     return true;
 }
@@ -83,6 +87,22 @@ std::u16string_view TrimIni(std::u16string_view text) {
     while (end > begin && text[end - 1] <= u' ')
         --end;
     return text.substr(begin, end - begin);
+}
+
+void TIniItem::Assign(std::u16string AIdent, std::u16string AValue) {
+    FOwned = std::make_unique<std::pair<std::u16string, std::u16string>>(std::move(AIdent),
+                                                                         std::move(AValue));
+    FIdentStr = FOwned->first;
+    FValueStr = FOwned->second;
+}
+
+void TIniItem::SetValueStr(std::u16string AValue) {
+    if (!FOwned) {
+        Assign(std::u16string(FIdentStr), std::move(AValue));
+        return;
+    }
+    FOwned->second = std::move(AValue);
+    FValueStr = FOwned->second;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,11 +240,14 @@ void TIniItems::Count(const TIniItem& AItem, int ADelta) {
     }
 }
 
-void TIniItems::AddLine(std::u16string_view ALine) {
+void TIniItems::AddLine(std::u16string_view ALine, bool AOwn) {
     if (FList.size() == FList.capacity())
         Grow();
     TIniItem& item = FList.emplace_back();
-    item.FIdentStr.assign(ALine);
+    if (AOwn)
+        item.Assign(std::u16string(ALine), {});
+    else
+        item.FIdentStr = ALine;
     if (ALine.empty()) {
         item.FKeyType = TIniKeyType::ikBlank;
     } else if (ALine.front() == u';') {
@@ -238,26 +261,33 @@ void TIniItems::AddLine(std::u16string_view ALine) {
     Count(item, 1);
 }
 
-void TIniItems::LoadFromText(std::u16string_view AText) {
-    AText = AText.substr(0, AText.find(u'\0'));
+void TIniItems::LoadFromText(std::u16string AText) {
     FList.clear();
     FList.shrink_to_fit();
     FSections.Clear();
     FLastSectionItem = nullptr;
     FStatistics = {};
-    FList.reserve(AText.size() / 16);
+    FText = std::move(AText);
+    FList.reserve(FText.size() / 16);
 
+    const std::u16string_view text = FText;
     std::size_t start = 0;
-    while (start < AText.size()) {
-        const std::size_t end = AText.find_first_of(u"\r\n", start);
-        if (end == std::u16string_view::npos) {
-            AddLine(AText.substr(start));
-            break;
-        }
-        AddLine(AText.substr(start, end - start));
-        start = end +
-                (AText[end] == u'\r' && end + 1 < AText.size() && AText[end + 1] == u'\n' ? 2 : 1);
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c > u'\r')
+            continue;
+        if (c == u'\0')
+            break; // the text ends here
+        if (c != u'\r' && c != u'\n')
+            continue;
+        AddLine(text.substr(start, i - start), false);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
+    if (start < i)
+        AddLine(text.substr(start, i - start), false);
     FList.shrink_to_fit();
 
     // Large sections are cheaper to look up through their key buckets.
@@ -268,7 +298,7 @@ void TIniItems::LoadFromText(std::u16string_view AText) {
 std::u16string TIniItems::LineText(int Index) const {
     const TIniItem& item = Get(Index);
     if (item.FKeyType != TIniKeyType::ikIdent)
-        return item.FIdentStr;
+        return std::u16string(item.FIdentStr);
     std::u16string line;
     line.reserve(item.FIdentStr.size() + 1 + item.FValueStr.size());
     line += item.FIdentStr;
@@ -311,8 +341,8 @@ void TIniItems::Parse(TIniItem& AItem) const {
         return;
     }
     const std::u16string_view line = AItem.FIdentStr;
-    AItem.FValueStr.assign(TrimIni(line.substr(equals + 1)));
-    AItem.FIdentStr.assign(TrimIni(line.substr(0, equals)));
+    AItem.FValueStr = TrimIni(line.substr(equals + 1));
+    AItem.FIdentStr = TrimIni(line.substr(0, equals));
     AItem.FIdentHash = FHashOfFunc(AItem.FIdentStr);
     AItem.FKeyType = TIniKeyType::ikIdent;
 }
@@ -337,13 +367,13 @@ TSectionItem* TIniItems::FindSection(std::u16string_view AName, bool AForce, boo
         return nullptr;
 
     if (!FList.empty() && FList.back().FKeyType != TIniKeyType::ikBlank)
-        AddLine(u"");
+        AddLine(u"", true);
     std::u16string header;
     header.reserve(AName.size() + 2);
     header += u'[';
     header += AName;
     header += u']';
-    AddLine(header);
+    AddLine(header, true);
     if (ACreated)
         *ACreated = true;
     return FLastSectionItem = FSections.Items().back().get();
@@ -357,7 +387,8 @@ void TIniItems::BuildIdentBuckets(TSectionItem* ASection) {
         if (item.FKeyType == TIniKeyType::ikRawIdent)
             Parse(item);
         if (item.FKeyType == TIniKeyType::ikIdent)
-            (*buckets)[item.FIdentHash & kBucketMask].push_back(i - ASection->FIndex);
+            (*buckets)[item.FIdentHash & kBucketMask].push_back(
+                {item.FIdentHash, i - ASection->FIndex});
     }
     ASection->FIdentBuckets = std::move(buckets);
 }
@@ -371,10 +402,11 @@ int TIniItems::FindIdent(TSectionItem* ASection, std::u16string_view AName, bool
         if (!ASection->FIdentBuckets)
             BuildIdentBuckets(ASection);
         // In file order, so a repeated key reads the same with and without the buckets.
-        for (const int offset : (*ASection->FIdentBuckets)[hash & kBucketMask]) {
-            const int i = ASection->FIndex + offset;
-            const TIniItem& item = FList[static_cast<std::size_t>(i)];
-            if (item.FIdentHash == hash && FCompareFunc(item.FIdentStr, AName))
+        for (const TIdentRef& ref : (*ASection->FIdentBuckets)[hash & kBucketMask]) {
+            if (ref.Hash != hash)
+                continue;
+            const int i = ASection->FIndex + ref.Offset;
+            if (FCompareFunc(FList[static_cast<std::size_t>(i)].FIdentStr, AName))
                 return i;
         }
     } else {
@@ -401,10 +433,10 @@ int TIniItems::FindIdent(TSectionItem* ASection, std::u16string_view AName, bool
     TIniItem item;
     item.FKeyType = TIniKeyType::ikIdent;
     item.FIdentHash = hash;
-    item.FIdentStr.assign(AName);
+    item.Assign(std::u16string(AName), {});
     InsertLine(at, std::move(item));
     if (FHashAll && ASection->FIdentBuckets)
-        (*ASection->FIdentBuckets)[hash & kBucketMask].push_back(at - ASection->FIndex);
+        (*ASection->FIdentBuckets)[hash & kBucketMask].push_back({hash, at - ASection->FIndex});
     if (ACreated)
         *ACreated = true;
     return at;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelp {
@@ -39,9 +40,15 @@ std::u16string_view TrimIni(std::u16string_view text);
 
 struct TIniItem {
     TIniKeyType FKeyType = TIniKeyType::ikBlank;
-    std::uint32_t FIdentHash = 0; // ikIdent only
-    std::u16string FIdentStr;     // the key name, or the whole line for other kinds
-    std::u16string FValueStr;     // ikIdent only
+    std::uint32_t FIdentHash = 0;  // ikIdent only
+    std::u16string_view FIdentStr; // the key name, or the whole line for other kinds
+    std::u16string_view FValueStr; // ikIdent only
+    // Lines view the loaded text, so loading allocates nothing per line; a line made or
+    // changed here views its own copy.
+    std::unique_ptr<std::pair<std::u16string, std::u16string>> FOwned;
+
+    void Assign(std::u16string AIdent, std::u16string AValue);
+    void SetValueStr(std::u16string AValue);
 };
 
 struct TStatistics {
@@ -51,7 +58,13 @@ struct TStatistics {
     int Sections = 0;
 };
 
-using TIdentBuckets = std::array<std::vector<int>, 256>;
+// A key line of a section: its hash, kept here so a lookup touches only lines that may match,
+// and its offset from the section's first line.
+struct TIdentRef {
+    std::uint32_t Hash;
+    int Offset;
+};
+using TIdentBuckets = std::array<std::vector<TIdentRef>, 256>;
 
 struct TSectionItem {
     TSectionItem* FNext = nullptr; // next in the same hash bucket
@@ -95,7 +108,7 @@ public:
 
     void SetNameMode(TIniNameMode AMode);
     // Replaces the document. The text ends at its first NUL character.
-    void LoadFromText(std::u16string_view AText);
+    void LoadFromText(std::u16string AText);
     // Every line followed by CR LF; key lines never parsed come out as they came in.
     std::u16string SaveToText() const;
 
@@ -124,7 +137,7 @@ public:
 
 private:
     void Grow();
-    void AddLine(std::u16string_view ALine);
+    void AddLine(std::u16string_view ALine, bool AOwn);
     void InsertLine(int AIndex, TIniItem AItem);
     void RemoveLines(int AFrom, int ATo);
     void Count(const TIniItem& AItem, int ADelta);
@@ -136,6 +149,7 @@ private:
     TCompareFunc FCompareFunc = nullptr;
     bool FHashAll = false;
     TSectionItem* FLastSectionItem = nullptr;
+    std::u16string FText; // what the loaded lines view
     std::vector<TIniItem> FList;
     TSectionItems FSections;
     TStatistics FStatistics;
