@@ -12,7 +12,8 @@ namespace kelp {
 
 // The launcher's INI file: UTF-16LE text kept in memory line by line, so comments, blank lines
 // and order survive a rewrite, with hashed lookup of sections and keys. Read on first use and
-// written back whole, and only when something changed. Names and values are UTF-8 here.
+// written back whole, and only when something changed. Names and values are UTF-8 here. One
+// thread at a time.
 //
 // A byte-order mark at the start of the file is not part of the first line; a file that had
 // one keeps it when saved, files created here have none.

@@ -97,15 +97,15 @@ local_seconds LocalClockNow() {
 // TLogger
 
 TLogger::TLogger(std::filesystem::path APath, std::string_view APrefixFileName)
-    : TLogger(std::move(APath), APrefixFileName, TLoggerThread::Current(),
-              TLoggerThread::Current() ? TLoggerThread::Current()->Clock()
-                                       : TLogClock(LocalClockNow)) {}
+    : TLogger(std::move(APath), APrefixFileName, TLoggerThread::Current(), nullptr) {}
 
 TLogger::TLogger(std::filesystem::path APath, std::string_view APrefixFileName,
                  TLoggerThread* AWriter, TLogClock AClock)
     : FPath(std::move(APath))
     , FPrefixFileName(APrefixFileName)
-    , FClock(AClock ? std::move(AClock) : TLogClock(LocalClockNow)) {
+    , FClock(AClock    ? std::move(AClock)
+             : AWriter ? AWriter->Clock()
+                       : TLogClock(LocalClockNow)) {
     // A folder that cannot be made costs the lines written to it, not the program.
     std::error_code ignored;
     std::filesystem::create_directories(FPath, ignored);

@@ -46,7 +46,8 @@ class TLogger {
 public:
     // Registers with the process-wide writer thread when one runs, and uses its clock.
     TLogger(std::filesystem::path APath, std::string_view APrefixFileName);
-    // AWriter may be null: then lines reach the disk only through WriteLogs.
+    // AWriter may be null: then lines reach the disk only through WriteLogs. Without AClock the
+    // writer's clock is used, or the local clock when there is no writer.
     TLogger(std::filesystem::path APath, std::string_view APrefixFileName, TLoggerThread* AWriter,
             TLogClock AClock);
     // Unregisters, then writes what is still queued rather than dropping it.
@@ -118,8 +119,10 @@ public:
     // The process-wide writer behind AddLog, from program start to program end. Logging must
     // stay within that span: Stop does not wait for threads still inside AddLog.
     static TLoggerThread* Current() { return FCurrent.load(std::memory_order_acquire); }
+    // Creates the process-wide writer, or returns the one already running.
     static TLoggerThread& Start(std::filesystem::path ALogFolder, TLogClock AClock = LocalClockNow,
                                 std::chrono::milliseconds AInterval = kInterval);
+    // Writes what is queued and ends the process-wide writer.
     static void Stop();
 
     // Deletes "*.log" files in AFolder whose names start with a date more than 7 whole days
