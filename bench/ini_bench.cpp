@@ -133,13 +133,15 @@ void QSettingsIni(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
 }
 
-BENCHMARK(FastIniFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(QSettingsIni)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(FastIniFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(7);
+BENCHMARK(QSettingsIni)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(7);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = kelp::bench::WithInterleaving(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
     fs::create_directories(Folder());
     Utf16File();
     Utf8File();

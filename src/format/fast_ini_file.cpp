@@ -18,8 +18,8 @@ namespace {
     throw FormatError(std::string(what) + " " + file.string() + ": " + std::strerror(error));
 }
 
-// False when there is no such file.
-bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
+// The file as UTF-16LE code units, an odd last byte dropped. False when there is no such file.
+bool ReadUtf16File(const std::filesystem::path& file, std::u16string& text) {
     const int handle = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (handle < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -27,13 +27,19 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
         FileError("cannot open", file, errno);
     }
     struct stat info {};
-    if (::fstat(handle, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[65536];
+    const std::size_t expected = ::fstat(handle, &info) == 0 && info.st_size > 0
+                                     ? static_cast<std::size_t>(info.st_size)
+                                     : 0;
+    // Straight into the text's own buffer: no second copy of a large file.
+    text.resize(expected / 2 + 1);
+    std::size_t bytes = 0;
     for (;;) {
-        const ssize_t got = ::read(handle, chunk, sizeof chunk);
+        if (bytes == text.size() * 2)
+            text.resize(text.size() * 2 + 4096); // the file grew since fstat
+        const ssize_t got =
+            ::read(handle, reinterpret_cast<char*>(text.data()) + bytes, text.size() * 2 - bytes);
         if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
+            bytes += static_cast<std::size_t>(got);
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
@@ -43,6 +49,10 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
         }
     }
     ::close(handle);
+    text.resize(bytes / 2);
+    if constexpr (std::endian::native != std::endian::little)
+        for (char16_t& unit : text)
+            unit = static_cast<char16_t>(unit << 8 | unit >> 8);
     return true;
 }
 
@@ -70,18 +80,6 @@ void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes, b
     }
     if (::close(handle) != 0)
         FileError("cannot write", file, errno);
-}
-
-std::u16string FromUtf16Le(std::string_view bytes) {
-    std::u16string text(bytes.size() / 2, u'\0');
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    } else {
-        for (std::size_t i = 0; i < text.size(); ++i)
-            text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                            static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    }
-    return text;
 }
 
 void AppendUtf16Le(std::string& bytes, std::u16string_view text) {
@@ -133,12 +131,13 @@ TFastIniFile::~TFastIniFile() {
 void TFastIniFile::Load() {
     if (FLoaded)
         return;
-    std::string bytes;
-    if (!FFileName.empty() && ReadWholeFile(FFileName, bytes)) {
+    std::u16string text;
+    if (!FFileName.empty() && ReadUtf16File(FFileName, text)) {
         // The launcher's own files have no byte-order mark, but a file saved by an editor may.
-        FByteOrderMark = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
-        FIniItems->LoadFromText(
-            FromUtf16Le(std::string_view(bytes).substr(FByteOrderMark ? 2 : 0)));
+        FByteOrderMark = !text.empty() && text.front() == u'\xFEFF';
+        if (FByteOrderMark)
+            text.erase(0, 1);
+        FIniItems->LoadFromText(std::move(text));
     }
     FLoaded = true;
 }
