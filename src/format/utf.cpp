@@ -65,9 +65,8 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
     return 1;
 }
 
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
+void AppendUtf16(std::u16string& out, std::string_view utf8) {
+    out.reserve(out.size() + utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t cp = DecodeUtf8(utf8, i);
         if (cp >= 0x10000) {
@@ -77,6 +76,11 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
             out += static_cast<char16_t>(cp);
         }
     }
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    AppendUtf16(out, utf8);
     return out;
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelp::bench {
+
+// Keeps every run's time per iteration, so one program can print how it compares with its
+// baseline from the same run: best against best, and median against median.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // baseline time / ours: above 1 means ours is faster.
+    void PrintRatio(const std::string& ours, const std::string& baseline, const std::string& what,
+                    double goal) const {
+        if (!times_.contains(ours) || !times_.contains(baseline))
+            return;
+        const auto best = [this](const std::string& name) {
+            const auto& t = times_.at(name);
+            return *std::min_element(t.begin(), t.end());
+        };
+        const auto median = [this](const std::string& name) {
+            std::vector<double> t = times_.at(name);
+            std::sort(t.begin(), t.end());
+            return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+        };
+        std::cout << what << ": " << best(baseline) / best(ours) << " best, "
+                  << median(baseline) / median(ours) << " median (goal >= " << goal << ")\n";
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times_;
+};
+
+// The shared machines are noisy: run the repetitions of all benchmarks in random order, so a
+// busy moment falls on both sides alike. A flag given on the command line still wins.
+inline std::vector<char*> WithInterleaving(int argc, char** argv) {
+    static char flag[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, flag);
+    args.push_back(nullptr);
+    return args;
+}
+
+} // namespace kelp::bench

@@ -1,0 +1,214 @@
+#include "format/logger.h"
+#include "format/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kelp {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+const std::string kBom = "\xFF\xFE";
+
+std::string Le(std::string_view utf8) {
+    const Bytes bytes = Utf16LeBytes(utf8);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+local_seconds At(int y, unsigned m, unsigned d, int hh, int mm, int ss) {
+    return local_days{year{y} / m / d} + hours{hh} + minutes{mm} + seconds{ss};
+}
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() /
+                 ("kelp-logger-" + std::to_string(::getpid()) + "-" + info->name()) / "Log";
+        fs::remove_all(folder.parent_path());
+    }
+    void TearDown() override { fs::remove_all(folder.parent_path()); }
+
+    fs::path FileOf(int y, unsigned m, unsigned d, const std::string& prefix = "") const {
+        char name[64];
+        std::snprintf(name, sizeof name, "%04d-%02u-%02u(%ld).log", y, m, d,
+                      static_cast<long>(::getpid()));
+        return folder / (prefix + name);
+    }
+
+    fs::path folder;
+    local_seconds now = At(2024, 5, 17, 9, 5, 7);
+    TLogClock clock = [this] { return now; };
+};
+
+TEST_F(LoggerTest, PrefixesEachLineWithTimeAndLevel) {
+    TLogger logger(folder, "", nullptr, clock);
+    EXPECT_TRUE(logger.WritePrefix());
+    logger.Log("started");
+    logger.Log("断开", TLogLevel::llFatal);
+    logger.Log("socket error 10054", TLogLevel::llError);
+    logger.Log("slow", TLogLevel::llWarning);
+    now = At(2024, 5, 17, 23, 0, 59);
+    logger.Log("x=1", TLogLevel::llDebug);
+    logger.SetWritePrefix(false);
+    logger.Log("bare");
+    logger.WriteLogs();
+
+    EXPECT_EQ(logger.LogFileFor(floor<days>(now)), FileOf(2024, 5, 17));
+    EXPECT_EQ(ReadFile(FileOf(2024, 5, 17)), kBom + Le("[09:05:07] started\r\n"
+                                                       "[09:05:07](致命) 断开\r\n"
+                                                       "[09:05:07](错误) socket error 10054\r\n"
+                                                       "[09:05:07](警告) slow\r\n"
+                                                       "[23:00:59](调试) x=1\r\n"
+                                                       "bare\r\n"));
+}
+
+TEST_F(LoggerTest, MarksOnlyNewFilesAndAppendsToTheDaysFile) {
+    {
+        TLogger first(folder, "svc_", nullptr, clock);
+        first.Log("one");
+    } // destruction writes what is queued
+    {
+        TLogger second(folder, "svc_", nullptr, clock);
+        second.Log("two");
+        second.WriteLogs();
+        second.Log("three");
+        second.WriteLogs(); // the file stayed open
+    }
+    EXPECT_EQ(ReadFile(FileOf(2024, 5, 17, "svc_")),
+              kBom + Le("[09:05:07] one\r\n[09:05:07] two\r\n[09:05:07] three\r\n"));
+}
+
+TEST_F(LoggerTest, LinesGoToTheFileOfTheDayTheyWereLogged) {
+    now = At(2024, 1, 6, 12, 0, 0); // the logger's day, with nothing logged on it
+    TLogger logger(folder, "", nullptr, clock);
+    now = At(2024, 1, 7, 23, 59, 59);
+    logger.Log("before midnight");
+    now = At(2024, 1, 8, 0, 0, 1);
+    logger.Log("after midnight");
+    logger.WriteLogs();
+
+    EXPECT_FALSE(fs::exists(FileOf(2024, 1, 6)));
+    EXPECT_EQ(ReadFile(FileOf(2024, 1, 7)), kBom + Le("[23:59:59] before midnight\r\n"));
+    EXPECT_EQ(ReadFile(FileOf(2024, 1, 8)), kBom + Le("[00:00:01] after midnight\r\n"));
+}
+
+TEST_F(LoggerTest, AFileThatCannotBeWrittenLosesItsLinesOnly) {
+    struct Case {
+        const char* name;
+        void (*sabotage)(const fs::path&);
+    };
+    const Case cases[] = {
+        {"open fails", [](const fs::path& file) { fs::create_directories(file); }},
+        {"every write fails", [](const fs::path& file) { fs::create_symlink("/dev/full", file); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        now = At(2024, 2, 1, 10, 0, 0);
+        TLogger logger(folder, "", nullptr, clock);
+        c.sabotage(FileOf(2024, 2, 1));
+        logger.SetWritePrefix(false);
+        logger.Log("lost 1");
+        logger.Log("lost 2");
+        now = At(2024, 2, 2, 10, 0, 0);
+        logger.Log("kept");
+        logger.WriteLogs();
+        EXPECT_EQ(ReadFile(FileOf(2024, 2, 2)), kBom + Le("kept\r\n")) << c.name;
+    }
+}
+
+TEST_F(LoggerTest, DeletesFilesMoreThanSevenWholeDaysOldAtStart) {
+    struct Case {
+        local_seconds today;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {At(2024, 1, 9, 10, 0, 0),
+         {"2024-01-02(9).log", "2024-01-01.txt", "notes.log", "2023-13-01(1).log"}},
+        {At(2024, 1, 8, 23, 59, 59),
+         {"2024-01-01(123).log", "2024-01-02(9).log", "2024-01-01.txt", "notes.log",
+          "2023-13-01(1).log"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const char* name : {"2024-01-01(123).log", "2024-01-02(9).log", "2024-01-01.txt",
+                                 "notes.log", "2023-13-01(1).log", "2023-12-01(7).LOG"})
+            std::ofstream(folder / name) << "x";
+        now = c.today;
+        { TLoggerThread writer(folder, clock, hours{1}); }
+        std::vector<std::string> kept;
+        for (const auto& entry : fs::directory_iterator(folder))
+            kept.push_back(entry.path().filename().string());
+        std::sort(kept.begin(), kept.end());
+        std::vector<std::string> expected = c.kept;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(kept, expected);
+    }
+}
+
+TEST_F(LoggerTest, WriterStopsAtOnceAndWritesEveryQueuedLine) {
+    constexpr int kThreads = 4;
+    constexpr int kLines = 2000;
+    {
+        // An hour between ticks: only the stop can bring these lines to disk in time.
+        TLoggerThread writer(folder, clock, hours{1});
+        writer.Default().SetWritePrefix(false);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&writer, t] {
+                for (int i = 0; i < kLines; ++i)
+                    writer.Default().Log(std::to_string(t) + ":" + std::to_string(i));
+            });
+        for (auto& thread : threads)
+            thread.join();
+    }
+    const std::string text = Utf8FromUtf16Le(AsBytes(ReadFile(FileOf(2024, 5, 17)).substr(2)));
+    std::vector<int> next(kThreads, 0);
+    std::size_t lines = 0;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+         at = end + 2, ++lines) {
+        const std::string line = text.substr(at, end - at);
+        const int t = std::stoi(line);
+        EXPECT_EQ(line, std::to_string(t) + ":" + std::to_string(next[t]));
+        ++next[t];
+    }
+    EXPECT_EQ(lines, std::size_t{kThreads * kLines});
+}
+
+TEST_F(LoggerTest, AddLogGoesThroughTheProcessWideWriter) {
+    TLogger::AddLog("nobody listens"); // no writer yet: dropped, no harm
+
+    TLoggerThread& writer = TLoggerThread::Start(folder, clock, hours{1});
+    EXPECT_EQ(TLoggerThread::Current(), &writer);
+    TLogger extra(folder, "extra_"); // registers with the running writer
+    TLogger::AddLog("下载失败", TLogLevel::llError);
+    extra.Log("side");
+    writer.FlushAll();
+    EXPECT_EQ(ReadFile(FileOf(2024, 5, 17, "extra_")), kBom + Le("[09:05:07] side\r\n"));
+    TLogger::AddLog("last words");
+    TLoggerThread::Stop();
+    EXPECT_EQ(TLoggerThread::Current(), nullptr);
+
+    EXPECT_EQ(ReadFile(FileOf(2024, 5, 17)),
+              kBom + Le("[09:05:07](错误) 下载失败\r\n[09:05:07] last words\r\n"));
+    extra.Log("after the writer"); // written by the logger's own destruction
+}
+
+} // namespace
+} // namespace kelp
