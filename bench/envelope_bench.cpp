@@ -2,12 +2,10 @@
 // same run, reported as a throughput ratio (goal: at least 0.9).
 
 #include "format/envelope.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/blowfish.h>
-
-#include <iostream>
-#include <map>
 
 namespace {
 
@@ -47,40 +45,20 @@ void OpenSslBlowfishCbc(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 
-BENCHMARK(Envelope)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(OpenSslBlowfishCbc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Keeps each benchmark's best time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const double perIteration = run.GetAdjustedRealTime();
-            auto [it, added] = best_.emplace(run.run_name.function_name, perIteration);
-            if (!added)
-                it->second = std::min(it->second, perIteration);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const std::map<std::string, double>& Best() const { return best_; }
-
-private:
-    std::map<std::string, double> best_;
-};
+BENCHMARK(Envelope)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(OpenSslBlowfishCbc)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = kelp::bench::WithInterleaving(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
     Buffer();
-    RatioReporter reporter;
+    kelp::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& best = reporter.Best();
-    if (best.contains("Envelope") && best.contains("OpenSslBlowfishCbc")) {
-        const double ratio = best.at("OpenSslBlowfishCbc") / best.at("Envelope");
-        std::cout << "throughput ratio envelope / OpenSSL Blowfish-CBC: " << ratio
-                  << " (goal >= 0.9)\n";
-    }
+    reporter.PrintRatio("Envelope", "OpenSslBlowfishCbc",
+                        "throughput ratio envelope / OpenSSL Blowfish-CBC", 0.9);
     benchmark::Shutdown();
     return 0;
 }

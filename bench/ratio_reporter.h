@@ -24,22 +24,33 @@ public:
     // baseline time / ours: above 1 means ours is faster.
     void PrintRatio(const std::string& ours, const std::string& baseline, const std::string& what,
                     double goal) const {
-        if (!times_.contains(ours) || !times_.contains(baseline))
-            return;
-        const auto best = [this](const std::string& name) {
-            const auto& t = times_.at(name);
-            return *std::min_element(t.begin(), t.end());
-        };
-        const auto median = [this](const std::string& name) {
-            std::vector<double> t = times_.at(name);
-            std::sort(t.begin(), t.end());
-            return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-        };
-        std::cout << what << ": " << best(baseline) / best(ours) << " best, "
-                  << median(baseline) / median(ours) << " median (goal >= " << goal << ")\n";
+        if (Has(ours, baseline))
+            std::cout << what << ": " << Best(baseline) / Best(ours) << " best, "
+                      << Median(baseline) / Median(ours) << " median (goal >= " << goal << ")\n";
+    }
+
+    // our time / baseline: below 1 means ours is faster.
+    void PrintTimeRatio(const std::string& ours, const std::string& baseline,
+                        const std::string& what, double goal) const {
+        if (Has(ours, baseline))
+            std::cout << what << ": " << Best(ours) / Best(baseline) << " best, "
+                      << Median(ours) / Median(baseline) << " median (goal <= " << goal << ")\n";
     }
 
 private:
+    bool Has(const std::string& a, const std::string& b) const {
+        return times_.contains(a) && times_.contains(b);
+    }
+    double Best(const std::string& name) const {
+        const auto& t = times_.at(name);
+        return *std::min_element(t.begin(), t.end());
+    }
+    double Median(const std::string& name) const {
+        std::vector<double> t = times_.at(name);
+        std::sort(t.begin(), t.end());
+        return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+    }
+
     std::map<std::string, std::vector<double>> times_;
 };
 

@@ -4,6 +4,7 @@
 #include "demo_skin.h"
 #include "format/component_stream.h"
 #include "format/skin_document.h"
+#include "ratio_reporter.h"
 #include "skin/picture.h"
 #include "skin/skin_app.h"
 #include "skin/skin_classes.h"
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <iostream>
-#include <map>
 
 namespace {
 
@@ -79,35 +79,25 @@ void DecodePictures(benchmark::State& state) {
     }
 }
 
-BENCHMARK(LoadSkin)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(DecodePictures)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-class BestReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> best;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto [it, added] = best.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
-            if (!added)
-                it->second = std::min(it->second, run.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(LoadSkin)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(DecodePictures)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(5);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = kelp::bench::WithInterleaving(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
     kelp::skin::PrepareApplication();
-    QApplication app(argc, argv);
+    QApplication app(count, args.data());
     Skin();
-    BestReporter reporter;
+    kelp::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.best.contains("LoadSkin") && reporter.best.contains("DecodePictures"))
-        std::cout << "load and apply / QImage decoding: "
-                  << reporter.best["LoadSkin"] / reporter.best["DecodePictures"]
-                  << " (goal <= 1.3)\n";
+    reporter.PrintTimeRatio("LoadSkin", "DecodePictures", "load and apply / QImage decoding", 1.3);
     benchmark::Shutdown();
     return 0;
 }

@@ -7,17 +7,20 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make_demo_skin OUT.skin\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: make_demo_skin OUT.skin [SCALE]\n";
         return 2;
     }
     kelp::skin::PrepareApplication();
     QApplication app(argc, argv);
     try {
-        auto form = kelp::samples::BuildDemoSkin();
+        const int scale = argc == 3 ? std::max(1, std::atoi(argv[2])) : 1;
+        auto form = kelp::samples::BuildDemoSkin(scale);
         kelp::skin::SaveSkinToFile(*form, QString::fromLocal8Bit(argv[1]));
     } catch (const std::exception& e) {
         std::cerr << "make_demo_skin: " << e.what() << "\n";

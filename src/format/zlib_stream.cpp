@@ -54,8 +54,10 @@ Bytes ZlibCompress(ByteView data, int level) {
     return out;
 }
 
-// libdeflate inflates a whole buffer several times faster than zlib's streaming inflate; the
-// output size is unknown, so the buffer grows until the data fits or the limit is reached.
+// libdeflate inflates a whole buffer several times faster than zlib's streaming inflate. The
+// output size is unknown: the first guess suits documents of pictures, which barely compress
+// (a generous guess costs more in clearing memory than a retry costs on small text), and the
+// buffer grows until the data fits or the limit is reached.
 Bytes ZlibDecompress(ByteView data, std::size_t maxSize) {
     if (data.empty())
         throw FormatError("zlib: buffer error");
@@ -65,7 +67,8 @@ Bytes ZlibDecompress(ByteView data, std::size_t maxSize) {
     const std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
     if (!inflater)
         throw FormatError("zlib: out of memory");
-    std::size_t capacity = std::min(std::max<std::size_t>(data.size() * 4, kBuffer), maxSize);
+    std::size_t capacity =
+        std::min(std::max<std::size_t>(data.size() + data.size() / 4, kBuffer), maxSize);
     Bytes out;
     while (true) {
         out.resize(capacity);

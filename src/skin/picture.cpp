@@ -81,27 +81,31 @@ Bytes EncodeGraphicData(const Picture& picture) {
     return out;
 }
 
-Bytes DecodeGraphicData(ByteView data) {
+Bytes DecodeGraphicData(Bytes data) {
     if (data.empty())
         return {};
     const std::size_t nameLength = data[0];
     if (data.size() < 1 + nameLength)
         throw PropertyError("picture data ends inside its class name");
-    const std::string_view className = AsChars(data.subspan(1, nameLength));
-    ByteView rest = data.subspan(1 + nameLength);
-    if (className == "TPngImage" || className == "TGIFImage")
-        return Bytes(rest.begin(), rest.end());
+    const std::string className(AsChars(ByteView(data).subspan(1, nameLength)));
+    std::size_t start = 1 + nameLength;
+    std::size_t size = data.size() - start;
     if (className == "TJPEGImage" || className == "TBitmap") {
-        if (rest.size() < 4)
+        if (size < 4)
             throw PropertyError("picture data ends inside its length");
-        const std::uint32_t size =
-            rest[0] | (rest[1] << 8) | (rest[2] << 16) | (std::uint32_t{rest[3]} << 24);
-        if (size > rest.size() - 4)
+        const std::uint8_t* p = data.data() + start;
+        const std::uint32_t stated =
+            p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+        if (stated > size - 4)
             throw PropertyError("picture data is shorter than its length says");
-        rest = rest.subspan(4, size);
-        return Bytes(rest.begin(), rest.end());
+        start += 4;
+        size = stated;
+    } else if (className != "TPngImage" && className != "TGIFImage") {
+        throw PropertyError("unknown picture class " + className);
     }
-    throw PropertyError("unknown picture class " + std::string(className));
+    data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(start));
+    data.resize(size);
+    return data;
 }
 
 } // namespace kelp::skin

@@ -34,6 +34,7 @@ private:
 // The image control's stream form: a class-name short string, then PNG and GIF as their
 // files, JPEG and bitmaps as a 4-byte length and their files.
 Bytes EncodeGraphicData(const Picture& picture);
-Bytes DecodeGraphicData(ByteView data);
+// Takes the data by value: the file is moved to the front of it, not copied.
+Bytes DecodeGraphicData(Bytes data);
 
 } // namespace kelp::skin

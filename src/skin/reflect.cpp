@@ -89,6 +89,12 @@ const Bytes& AsBinary(const Value& v) {
     throw PropertyError("binary data is needed");
 }
 
+Bytes TakeBinary(Value& v) {
+    if (auto* b = std::get_if<Bytes>(&v))
+        return std::move(*b);
+    throw PropertyError("binary data is needed");
+}
+
 std::string AsIdent(const Value& v, const TypeInfo& type) {
     const auto* ident = std::get_if<Ident>(&v);
     if (!ident)

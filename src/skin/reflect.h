@@ -71,7 +71,7 @@ struct PropInfo {
     std::string name;
     const TypeInfo* type = nullptr;
     std::function<Value(const QObject&)> get = {};
-    std::function<void(QObject&, const Value&)> set = {};
+    std::function<void(QObject&, Value)> set = {};   // by value: pictures move in
     std::optional<Value> defaultValue = {};          // none: always stored
     std::function<bool(const QObject&)> stored = {}; // empty: stored
     CollectionAccess collection = {};                // Collection kind only
@@ -103,6 +103,7 @@ bool AsBool(const Value& v);
 std::int64_t AsInteger(const Value& v, const TypeInfo& type);
 std::string AsString(const Value& v);
 const Bytes& AsBinary(const Value& v);
+Bytes TakeBinary(Value& v);
 std::string AsIdent(const Value& v, const TypeInfo& type); // a valid identifier of type
 SetValue AsSet(const Value& v, const TypeInfo& type);
 

@@ -81,7 +81,7 @@ PropInfo Kept(std::string name, const TypeInfo& type, std::optional<Value> fallb
 }
 
 PropInfo Prop(std::string name, const TypeInfo& type, std::function<Value(const QObject&)> get,
-              std::function<void(QObject&, const Value&)> set, std::optional<Value> fallback = {},
+              std::function<void(QObject&, Value)> set, std::optional<Value> fallback = {},
               std::function<bool(const QObject&)> stored = {}) {
     return PropInfo{std::move(name),  &type, std::move(get), std::move(set), std::move(fallback),
                     std::move(stored)};
@@ -513,19 +513,19 @@ const ClassInfo& TForm() {
 const ClassInfo& TEmbeddedFileItem() {
     using Item = skin::TEmbeddedFileItem;
     auto text = [](QString Item::*field) {
-        return std::pair{
-            std::function<Value(const QObject&)>(
-                [field](const QObject& o) -> Value { return (As<Item>(o).*field).toStdString(); }),
-            std::function<void(QObject&, const Value&)>([field](QObject& o, const Value& v) {
-                As<Item>(o).*field = QString::fromStdString(AsString(v));
-            })};
+        return std::pair{std::function<Value(const QObject&)>([field](const QObject& o) -> Value {
+                             return (As<Item>(o).*field).toStdString();
+                         }),
+                         std::function<void(QObject&, Value)>([field](QObject& o, const Value& v) {
+                             As<Item>(o).*field = QString::fromStdString(AsString(v));
+                         })};
     };
     auto flag = [](bool Item::*field) {
-        return std::pair{
-            std::function<Value(const QObject&)>(
-                [field](const QObject& o) -> Value { return As<Item>(o).*field; }),
-            std::function<void(QObject&, const Value&)>(
-                [field](QObject& o, const Value& v) { As<Item>(o).*field = AsBool(v); })};
+        return std::pair{std::function<Value(const QObject&)>(
+                             [field](const QObject& o) -> Value { return As<Item>(o).*field; }),
+                         std::function<void(QObject&, Value)>([field](QObject& o, const Value& v) {
+                             As<Item>(o).*field = AsBool(v);
+                         })};
     };
     static const ClassInfo c = [&] {
         ClassInfo info{"TEmbeddedFileItem", nullptr, {}};
