@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <istream>
 #include <libdeflate.h>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace kelp {
 namespace {
@@ -52,6 +55,61 @@ Bytes ZlibCompress(ByteView data, int level) {
     if (rc != Z_STREAM_END)
         Fail(rc, z);
     return out;
+}
+
+Bytes ZlibCompressBest(ByteView data) {
+    struct Free {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    const std::unique_ptr<libdeflate_compressor, Free> deflater(libdeflate_alloc_compressor(9));
+    if (!deflater)
+        throw FormatError("zlib: out of memory");
+    Bytes out(libdeflate_zlib_compress_bound(deflater.get(), data.size()));
+    const std::size_t size =
+        libdeflate_zlib_compress(deflater.get(), data.data(), data.size(), out.data(), out.size());
+    if (size == 0)
+        throw FormatError("zlib: compression failed");
+    out.resize(size);
+    return out;
+}
+
+void ZlibDecompress(std::istream& in, std::uint64_t size, std::ostream& out,
+                    std::uint64_t maxSize) {
+    z_stream z{};
+    if (const int rc = inflateInit(&z); rc != Z_OK)
+        Fail(rc, z);
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
+    std::vector<char> input(kBuffer * 8);
+    std::vector<char> output(kBuffer * 8);
+    std::uint64_t left = size, produced = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            if (left == 0)
+                throw FormatError("zlib: buffer error");
+            const auto n =
+                static_cast<std::streamsize>(std::min<std::uint64_t>(left, input.size()));
+            if (!in.read(input.data(), n))
+                throw FormatError("zlib: the compressed data cannot be read");
+            left -= static_cast<std::uint64_t>(n);
+            z.next_in = reinterpret_cast<Bytef*>(input.data());
+            z.avail_in = static_cast<uInt>(n);
+        }
+        z.next_out = reinterpret_cast<Bytef*>(output.data());
+        z.avail_out = static_cast<uInt>(output.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            Fail(rc == Z_BUF_ERROR ? Z_DATA_ERROR : rc, z);
+        const std::size_t n = output.size() - z.avail_out;
+        produced += n;
+        if (produced > maxSize)
+            throw FormatError("zlib: data inflates beyond " + std::to_string(maxSize) + " bytes");
+        if (!out.write(output.data(), static_cast<std::streamsize>(n)))
+            throw FormatError("cannot write the inflated data");
+    }
 }
 
 // libdeflate inflates a whole buffer several times faster than zlib's streaming inflate. The

@@ -84,6 +84,37 @@ printf '{"class": "X", "properties": [{"name": "a", "type": "vaBogus"}]}' >"$wor
 check "bad skin JSON" 1 "$(status "$kelp" skin pack "$work/bad.json" "$work/bad.skin")"
 check "no skin from bad JSON" "absent" "$([ -e "$work/bad.skin" ] && echo present || echo absent)"
 
+# launchers: generate from a skin with embedded files, inspect, extract
+printf 'readme' >"$work/readme.txt"
+head -c 3000 /dev/urandom >"$work/template.bin"
+cat >"$work/launcher.json" <<JSON
+{"class": "TuForm", "name": "LoginForm", "properties": [
+  {"name": "EmbeddedFiles", "type": "vaCollection", "items": [
+    {"properties": [{"name": "Path", "type": "vaString", "value": "\$Data"},
+                    {"name": "FileName", "type": "vaString", "value": "$work/readme.txt"},
+                    {"name": "ZLib", "type": "vaTrue"}, {"name": "Replace", "type": "vaFalse"}]},
+    {"properties": [{"name": "Path", "type": "vaString", "value": "../../evil"},
+                    {"name": "FileName", "type": "vaString", "value": "$work/readme.txt"},
+                    {"name": "ZLib", "type": "vaFalse"}, {"name": "Replace", "type": "vaTrue"}]}]}],
+ "children": [{"class": "TuTreeView", "name": "T", "properties": []},
+              {"class": "TuStartBtton", "name": "S", "properties": []}]}
+JSON
+"$kelp" skin pack "$work/launcher.json" "$work/launcher.skin"
+"$kelp" generate --template "$work/template.bin" --skin "$work/launcher.skin" --out "$work/登录器.exe" \
+  --list http://127.0.0.1/a.txt --list http://127.0.0.1/b.txt >"$work/generate.out"
+grep -q 'embedded: 2 written, 0 skipped' "$work/generate.out" || { echo "FAIL: generate summary"; cat "$work/generate.out"; failures=$((failures + 1)); }
+"$kelp" inspect "$work/登录器.exe" >"$work/inspect.json"
+grep -q '"name": "登录器"' "$work/inspect.json" || { echo "FAIL: inspect name"; failures=$((failures + 1)); }
+grep -q '"templateSize": 3000' "$work/inspect.json" || { echo "FAIL: inspect template size"; failures=$((failures + 1)); }
+mkdir "$work/game"
+"$kelp" extract "$work/登录器.exe" --game-dir "$work/game" >"$work/extract.out" 2>/dev/null
+check "extracted resource file" "readme" "$(cat "$work/game/Resource/Data/readme.txt")"
+grep -q '^refused readme.txt' "$work/extract.out" || { echo "FAIL: hostile entry refused"; failures=$((failures + 1)); }
+check "nothing outside" "absent" "$([ -e "$work/evil" ] && echo present || echo absent)"
+check "generate without a start button" 1 "$(status "$kelp" generate --template "$work/template.bin" --skin "$work/a.skin" --out "$work/no.exe")"
+check "inspect a plain file" 1 "$(status "$kelp" inspect "$work/template.bin")"
+check "too many lists" 2 "$(status "$kelp" generate --template x --skin y --out z --list 1 --list 2 --list 3 --list 4)"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1

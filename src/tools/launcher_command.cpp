@@ -1,0 +1,124 @@
+#include "tools/launcher_command.h"
+
+#include "format/component_stream.h"
+#include "format/embedded_extract.h"
+#include "format/format_error.h"
+#include "format/launcher_file.h"
+#include "format/launcher_writer.h"
+#include "format/skin_document.h"
+#include "format/skin_manifest.h"
+#include "tools/arg_parser.h"
+#include "tools/cli_io.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+
+namespace kelp::cli {
+
+const char* const kLauncherUsage =
+    "  kelp generate --template FILE --skin SKIN --out LAUNCHER [--list URL]... [--name NAME]\n"
+    "      a launcher: the template program, the skin, its embedded files and up to three\n"
+    "      server-list addresses (main, then backups)\n"
+    "  kelp inspect LAUNCHER\n"
+    "      what a launcher carries, as JSON\n"
+    "  kelp extract LAUNCHER --game-dir DIR [--res-folder TEXT]\n"
+    "      writes the embedded files into a game folder as the launcher would\n";
+
+namespace {
+
+// The parser keeps one value per option; --list may be given up to three times.
+std::vector<std::string> Lists(const std::vector<std::string>& args,
+                               std::vector<std::string>& rest) {
+    std::vector<std::string> lists;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--list" && i + 1 < args.size()) {
+            lists.push_back(args[++i]);
+        } else if (args[i].rfind("--list=", 0) == 0) {
+            lists.push_back(args[i].substr(7));
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    if (lists.size() > 3)
+        throw UsageError("at most three --list addresses");
+    for (const std::string& list : lists)
+        if (list.find('\n') != std::string::npos)
+            throw UsageError("a --list address must be one line");
+    return lists;
+}
+
+} // namespace
+
+void RunGenerate(const std::vector<std::string>& args) {
+    std::vector<std::string> rest;
+    const std::vector<std::string> lists = Lists(args, rest);
+    const ArgParser parser(rest, {"template", "skin", "out", "name"}, {});
+    parser.Positionals(0, "only options");
+    const Bytes launcherTemplate = Input(parser.Required("template")).ReadAll();
+    const Bytes skin = Input(parser.Required("skin")).ReadAll();
+    const std::string out = parser.Required("out");
+
+    const SkinManifest manifest = ReadSkinManifest(ReadComponentStream(DecodeSkinDocument(skin)));
+    if (!manifest.CanMakeLauncher())
+        throw FormatError("the skin needs a server list (TuTreeView or TuServerCombobox) and a "
+                          "start button (TuStartBtton) to make a launcher");
+    std::string listText;
+    for (const std::string& list : lists)
+        listText += list + "\n";
+    const GeneratedLauncher made = GenerateLauncher(launcherTemplate, skin, manifest.embedded,
+                                                    listText, out, parser.Value("name"));
+
+    std::cout << "launcher " << out << " (" << made.fileSize << " bytes): name \"" << made.name
+              << "\", template " << made.templateSize << " bytes, skin " << made.skinSize
+              << " bytes, " << lists.size() << " list address(es)\n";
+    std::cout << "embedded: " << made.written.size() << " written, " << made.skipped.size()
+              << " skipped\n";
+    for (const std::string& line : made.written)
+        std::cout << "  written " << line << "\n";
+    for (const std::string& line : made.skipped)
+        std::cout << "  skipped " << line << "\n";
+}
+
+void RunInspect(const std::vector<std::string>& args) {
+    const ArgParser parser(args, {}, {});
+    const LauncherFile launcher(parser.Positionals(1, "one launcher")[0]);
+    const PayloadRecord& record = launcher.Record();
+    nlohmann::ordered_json out;
+    out["name"] = record.name;
+    out["lists"] = record.lists;
+    out["templateSize"] = record.skinOffset;
+    out["skinOffset"] = record.skinOffset;
+    out["skinSize"] = record.skinSize;
+    out["fileSize"] = launcher.Size();
+    const LauncherFile::Walk walk = launcher.Entries();
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    for (const auto& entry : walk.entries)
+        entries.push_back({{"path", entry.header.path},
+                           {"fileName", entry.header.fileName},
+                           {"zlib", entry.header.zlib},
+                           {"replace", entry.header.replace},
+                           {"storedSize", entry.header.dataSize},
+                           {"offset", entry.dataOffset}});
+    out["embedded"] = std::move(entries);
+    if (!walk.problem.empty())
+        out["problem"] = walk.problem;
+    std::cout << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+}
+
+void RunExtract(const std::vector<std::string>& args) {
+    const ArgParser parser(args, {"game-dir", "res-folder"}, {});
+    const LauncherFile launcher(parser.Positionals(1, "one launcher")[0]);
+    const GamePathResolver game(parser.Required("game-dir"));
+    const std::string resFolder = parser.Value("res-folder").value_or("Resource\\");
+    const auto outcomes =
+        ExtractEmbeddedFiles(launcher, game, resFolder,
+                             [](const std::string& line) { std::cerr << "log: " << line << "\n"; });
+    for (const ExtractedEntry& e : outcomes)
+        std::cout << ResultName(e.result) << " " << e.fileName
+                  << (e.target.empty() ? "" : " -> " + e.target)
+                  << (e.message.empty() ? "" : ": " + e.message) << "\n";
+    std::cout << outcomes.size() << " entries\n";
+}
+
+} // namespace kelp::cli
