@@ -1,0 +1,37 @@
+#pragma once
+
+// The launcher window: the skin's root, hosting every skin component. It lies in front of the
+// splash window on the same rectangle and lets presses on its own surface through to it.
+
+#include "format/bytes.h"
+#include "skin/form.h"
+
+namespace kelp::launcher {
+
+class TSplashForm_Login_FjordTern;
+
+class TMainForm : public skin::TuForm {
+    Q_OBJECT
+public:
+    explicit TMainForm(TSplashForm_Login_FjordTern* splash);
+
+    bool SkinLoaded = false;
+
+    // Applies the skin from the payload; errors keep what was built and are returned.
+    std::string LoadFromSkinData(ByteView skinDocument);
+
+    // Whether the display has 32 bits per pixel now (the translucent background needs it).
+    static bool TrueColorDisplay();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void PrepareComponents(bool trueColor);
+    void UpdateInputMask();
+
+    TSplashForm_Login_FjordTern* splash_;
+};
+
+} // namespace kelp::launcher

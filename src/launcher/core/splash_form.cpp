@@ -1,0 +1,115 @@
+#include "launcher/core/splash_form.h"
+
+#include "launcher/core/client_app.h"
+#include "launcher/core/main_form.h"
+#include "platform/process.h"
+#include "skin/image.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace kelp::launcher {
+
+TSplashForm_Login_FjordTern::TSplashForm_Login_FjordTern(const QString& title)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("TSplashForm_Login_FjordTern"));
+    setWindowTitle(title);
+    resize(714, 344);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    Timer.setInterval(1000);
+    connect(&Timer, &QTimer::timeout, this, &TSplashForm_Login_FjordTern::TimerTimer);
+    Timer.start();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive)
+            return;
+        AlginMainForm();
+        // the dialogs stay above the launcher window
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && w->inherits("QDialog"))
+                w->raise();
+    });
+}
+
+void TSplashForm_Login_FjordTern::AlginMainForm() {
+    if (!mainForm_ || !mainForm_->SkinLoaded)
+        return;
+    if (mainForm_->pos() != pos())
+        mainForm_->move(pos());
+    mainForm_->raise();
+}
+
+void TSplashForm_Login_FjordTern::UpdateForm() {
+    background_ = QImage();
+    if (!mainForm_ || !TMainForm::TrueColorDisplay())
+        return;
+    QImage surface(size(), QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    QPainter painter(&surface);
+    for (QObject* child : mainForm_->children()) {
+        auto* image = qobject_cast<skin::TuImage*>(child);
+        if (!image || std::get<std::int64_t>(image->Stored("Tag", std::int64_t{0})) != 9999 ||
+            image->GetPicture().IsEmpty())
+            continue;
+        // at the picture's own size, not the control's
+        painter.drawImage(image->pos(), image->GetPicture().Image());
+    }
+    painter.end();
+    background_ = std::move(surface);
+    update();
+}
+
+void TSplashForm_Login_FjordTern::TimerTimer() {
+    TuClientApp* controller = Controller();
+    if (!controller)
+        return;
+    auto& processes = controller->StartedProcesses();
+    for (auto it = processes.rbegin(); it != processes.rend();) {
+        long long pid = 0;
+        try {
+            pid = std::stoll(*it);
+        } catch (...) {
+        }
+        if (platform::IsRunning(pid)) {
+            ++it;
+            continue;
+        }
+        it = decltype(it)(processes.erase(std::next(it).base()));
+        if (static_cast<int>(processes.size()) < controller->MaxClient()) {
+            showNormal();
+            if (mainForm_)
+                mainForm_->showNormal();
+            AlginMainForm();
+        }
+    }
+}
+
+void TSplashForm_Login_FjordTern::paintEvent(QPaintEvent*) {
+    if (background_.isNull())
+        return;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, background_);
+}
+
+void TSplashForm_Login_FjordTern::mousePressEvent(QMouseEvent* event) {
+    if (QWindow* handle = windowHandle())
+        handle->startSystemMove();
+    event->accept();
+}
+
+void TSplashForm_Login_FjordTern::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    AlginMainForm();
+}
+
+void TSplashForm_Login_FjordTern::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (mainForm_ && !mainForm_->isVisible())
+        mainForm_->show();
+    AlginMainForm();
+}
+
+} // namespace kelp::launcher

@@ -1,0 +1,42 @@
+#pragma once
+
+// The window behind the launcher window: it owns the taskbar entry and the title, shows the
+// skin's background images with their soft edges on a 32-bit display, drags both windows, and
+// brings the launcher back when a game client ends.
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+namespace kelp::launcher {
+
+class TMainForm;
+
+class TSplashForm_Login_FjordTern : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSplashForm_Login_FjordTern(const QString& title);
+
+    void SetMainForm(TMainForm* main) { mainForm_ = main; }
+    // Puts the launcher window on this window's position and in front of it.
+    void AlginMainForm();
+    // Composes the background from the skin images handed over to this window.
+    void UpdateForm();
+    // One look at the started game processes, as the timer does every second.
+    void TimerTimer();
+
+    const QImage& Background() const { return background_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TMainForm* mainForm_ = nullptr;
+    QTimer Timer;
+    QImage background_;
+};
+
+} // namespace kelp::launcher

@@ -1,0 +1,174 @@
+#include "launcher/core/startup.h"
+
+#include "format/format_error.h"
+#include "format/launcher_file.h"
+#include "format/logger.h"
+#include "launcher/core/client_app.h"
+#include "launcher/core/dir_choose_dialog.h"
+#include "launcher/core/main_form.h"
+#include "launcher/core/setting_dialog.h"
+#include "launcher/core/splash_form.h"
+#include "platform/instance_lock.h"
+#include "platform/process.h"
+#include "platform/scripts.h"
+#include "skin/skin_app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kelp::launcher {
+namespace {
+
+constexpr const char* kInstancePrefix = "_Kelp_LOGIN_";
+
+fs::path OwnExecutable() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path(QCoreApplication::applicationFilePath().toStdString()) : self;
+}
+
+void Log(const std::string& line) {
+    TLogger::AddLog(line);
+}
+
+int RefuseTemplate(const std::string& why) {
+    const QString text = QStringLiteral("这个程序是登录器模板，不能直接运行。\n请用 SkinStudio 或 "
+                                        "“kelp generate”把它生成为登录器。\n\n") +
+                         QString::fromStdString(why);
+    std::cerr << "login: this program is the launcher template; SkinStudio or \"kelp generate\" "
+                 "turns it into a launcher ("
+              << why << ")\n";
+    if (!qEnvironmentVariableIsSet("KELP_LOGIN_NO_DIALOGS"))
+        QMessageBox::critical(nullptr, QStringLiteral("登录器"), text);
+    return 1;
+}
+
+// Test hooks: report when the skin is up, take a picture of the screen, end.
+void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main,
+                  const QElapsedTimer& clock) {
+    if (qEnvironmentVariableIsSet("KELP_LOGIN_REPORT_SKIN"))
+        std::cout << "skin applied after " << clock.elapsed() << " ms" << std::endl;
+    const QString shot = qEnvironmentVariable("KELP_LOGIN_SCREENSHOT");
+    const bool quit = qEnvironmentVariableIsSet("KELP_LOGIN_EXIT_AFTER_SKIN");
+    if (shot.isEmpty() && !quit)
+        return;
+    QTimer::singleShot(shot.isEmpty() ? 0 : 1500, &main, [&splash, &main, shot] {
+        if (!shot.isEmpty()) {
+            QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(
+                0, main.x(), main.y(), main.width(), main.height());
+            if (picture.isNull() || picture.toImage().allGray())
+                picture = main.grab();
+            picture.save(shot, "PNG");
+            std::cout << "screenshot " << shot.toStdString() << std::endl;
+        }
+        splash.close();
+        QApplication::quit();
+    });
+}
+
+} // namespace
+
+int RunLauncher(int argc, char** argv) {
+    QElapsedTimer clock;
+    clock.start();
+    skin::PrepareApplication();
+    QApplication app(argc, argv);
+    const fs::path executable = OwnExecutable();
+
+    // 1-2: the title from the payload, and the instance name from the title
+    std::optional<LauncherFile> launcher;
+    try {
+        launcher.emplace(executable);
+    } catch (const FormatError& e) {
+        return RefuseTemplate(e.what());
+    }
+    const std::string title = launcher->Record().name;
+    const std::string instance = kInstancePrefix + title;
+
+    // 3: a second start of this title brings the running launchers forward and ends
+    std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Acquire(instance);
+    if (!lock) {
+        platform::InstanceLock::RaiseRunningInstances(kInstancePrefix);
+        std::cout << "login: " << title << " is already running" << std::endl;
+        return 0;
+    }
+    // 4: the display needs no change on Linux; the skin looks at its depth when applied
+
+    // 5-7: the controller, then the application's title
+    std::shared_ptr<TuClientApp> controller = CreateController(title);
+    QApplication::setApplicationDisplayName(QString::fromStdString(title));
+
+    // 8: started from elsewhere, work from the launcher's own folder
+    std::error_code ec;
+    fs::current_path(executable.parent_path(), ec);
+
+    // 9: the game folder, or a relaunch from it
+    const std::optional<ChosenFolder> game = SearchGameFolder(executable, title);
+    if (!game)
+        return 0; // cancelled: this launcher ends here, with nothing else to end on Linux
+    if (game->relaunch) {
+        try {
+            platform::RunScript(platform::RelocationScript(
+                executable, fs::path(game->gameFolder) / executable.filename(), ::getpid()));
+        } catch (const std::exception& e) {
+            std::cerr << "login: " << e.what() << "\n";
+        }
+        return 0;
+    }
+
+    // 10-11: the log beside the launcher; the firewall when running from the game folder
+    TLoggerThread::Start(executable.parent_path() / "Log");
+    if (WithSeparator(executable.parent_path()) == game->gameFolder)
+        platform::AddFirewallException("KelpLogin", executable, Log);
+
+    // 12: the windows, splash first
+    int status = 0;
+    {
+        TSplashForm_Login_FjordTern splash(QString::fromStdString(title));
+        TMainForm main(&splash);
+        splash.SetMainForm(&main);
+        controller->SetMainForm(&main);
+        TFrmSetting settings(&main);
+        controller->SetSettingsDialog(&settings);
+        lock->Listen([&splash] {
+            QMetaObject::invokeMethod(&splash, [&splash] {
+                splash.showNormal();
+                splash.raise();
+                splash.activateWindow();
+                splash.AlginMainForm();
+            });
+        });
+        Bytes skin;
+        try {
+            skin = launcher->ReadSkin();
+        } catch (const std::exception& e) {
+            Log(std::string("读取皮肤失败:") + e.what());
+        }
+        const std::string problem = main.LoadFromSkinData(skin);
+        if (!problem.empty())
+            Log("皮肤加载错误:" + problem);
+        splash.show();
+        main.show();
+        splash.AlginMainForm();
+        controller->Open();
+        ArmTestHooks(splash, main, clock);
+        // 13
+        status = QApplication::exec();
+        lock.reset();
+    }
+    // 14
+    TLoggerThread::Stop();
+    skin::SetApplication(nullptr);
+    return status;
+}
+
+} // namespace kelp::launcher

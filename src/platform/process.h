@@ -1,0 +1,37 @@
+#pragma once
+
+// Starting programs the way the launcher needs: the game client with a working folder, and
+// its own scripts detached and hidden.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelp::platform {
+
+using ProcessId = long long;
+
+// Starts program with args in workingFolder; raises std::runtime_error when it cannot.
+ProcessId StartProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& workingFolder);
+
+// Whether a process this launcher started is still running; an unknown one counts as ended.
+bool IsRunning(ProcessId process);
+
+// Runs a shell script on its own, with no terminal; does not wait. Failures are ignored, as the
+// launcher ends in any case. Not at idle priority: the launcher copy a script starts would
+// inherit it.
+void StartDetachedScript(const std::filesystem::path& script);
+
+// A fresh, unused name in the temporary folder: prefix "tmp", then the extension.
+std::filesystem::path TemporaryName(const std::string& extension);
+
+// The user's desktop folder (XDG_DESKTOP_DIR, else ~/Desktop).
+std::filesystem::path DesktopFolder();
+
+// What stands for the Windows Firewall exception: nothing to do on Linux, said once in log.
+void AddFirewallException(const std::string& name, const std::filesystem::path& executable,
+                          const std::function<void(const std::string&)>& log);
+
+} // namespace kelp::platform

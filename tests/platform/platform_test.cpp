@@ -1,0 +1,120 @@
+#include "platform/instance_lock.h"
+#include "platform/process.h"
+#include "platform/scripts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kelp::platform {
+namespace {
+
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+// Whether another process can take the lock of name: 0 it could, 1 it could not.
+int OtherProcessAcquires(const std::string& name) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(InstanceLock::Acquire(name) ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WEXITSTATUS(status);
+}
+
+TEST(InstanceLock, OneHolderPerNameAcrossProcesses) {
+    const std::string name = "_Kelp_LOGIN_test-" + std::to_string(::getpid()) + " 登录器";
+    {
+        auto lock = InstanceLock::Acquire(name);
+        ASSERT_NE(lock, nullptr);
+        EXPECT_EQ(OtherProcessAcquires(name), 1);
+        EXPECT_EQ(OtherProcessAcquires(name + "-other title"), 0);
+
+        std::atomic_int raised = 0;
+        lock->Listen([&raised] { ++raised; });
+        EXPECT_TRUE(InstanceLock::RaiseRunningInstance(name));
+        EXPECT_EQ(InstanceLock::RaiseRunningInstances("_Kelp_LOGIN_test-"), 1);
+        EXPECT_TRUE(Eventually([&raised] { return raised == 2; }));
+    }
+    EXPECT_EQ(OtherProcessAcquires(name), 0);
+    EXPECT_FALSE(InstanceLock::RaiseRunningInstance(name));
+}
+
+TEST(Scripts, QuoteEveryPathAndRefuseWhatCannotBeQuoted) {
+    EXPECT_EQ(ShellQuote("/games/传奇 $HOME `x`"), "'/games/传奇 $HOME `x`'");
+    for (const char* bad : {"a'b", "a\"b", "100%", "a\nb", "a\rb"})
+        EXPECT_THROW(ShellQuote(bad), std::invalid_argument) << bad;
+    const std::string script = RelocationScript("/old/登录器", "/game dir/登录器", 4321);
+    EXPECT_EQ(script, "#!/bin/sh\n"
+                      "while kill -0 4321 2>/dev/null; do sleep 0.2; done\n"
+                      "cd '/game dir' && '/game dir/登录器' >/dev/null 2>&1 &\n"
+                      "while [ -e '/old/登录器' ]; do rm -f -- '/old/登录器' || sleep 1; done\n"
+                      "rm -f -- \"$0\"\n");
+    EXPECT_THROW(RelocationScript("/old/it's", "/new/x", 1), std::invalid_argument);
+}
+
+// The relocation script waits for the old launcher, starts the copy, removes the old file and
+// itself.
+TEST(Scripts, RelocationRunsInATemporaryFolder) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("kelp-relocate-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "old");
+    fs::create_directories(dir / "game folder");
+    const fs::path old = dir / "old" / "launcher";
+    const fs::path copy = dir / "game folder" / "launcher";
+    std::ofstream(old) << "old";
+    std::ofstream(copy) << "#!/bin/sh\npwd > started\n";
+    fs::permissions(copy, fs::perms::owner_all);
+
+    const pid_t running = ::fork(); // stands for the launcher that is ending
+    if (running == 0) {
+        ::usleep(300 * 1000);
+        ::_exit(0);
+    }
+    const std::string text = RelocationScript(old, copy, running);
+    RunScript(text);
+    EXPECT_FALSE(fs::exists(dir / "game folder" / "started")); // not while the old one runs
+    ::waitpid(running, nullptr, 0);
+    EXPECT_TRUE(Eventually([&] { return fs::exists(dir / "game folder" / "started"); }));
+    EXPECT_TRUE(Eventually([&] { return !fs::exists(old); }));
+    std::ifstream started(dir / "game folder" / "started");
+    std::string where;
+    std::getline(started, where);
+    EXPECT_EQ(fs::path(where), fs::canonical(dir / "game folder"));
+    fs::remove_all(dir);
+}
+
+TEST(Process, StartsInItsFolderAndIsWatched) {
+    const fs::path dir = fs::temp_directory_path();
+    const ProcessId child = StartProcess("/bin/sh", {"-c", "sleep 0.3; pwd > /dev/null"}, dir);
+    EXPECT_TRUE(IsRunning(child));
+    EXPECT_TRUE(Eventually([child] { return !IsRunning(child); }));
+    EXPECT_THROW(StartProcess("/nonexistent/program", {}, dir), std::runtime_error);
+    EXPECT_THROW(StartProcess("/bin/true", {}, "/nonexistent/folder"), std::runtime_error);
+    EXPECT_FALSE(IsRunning(0));
+}
+
+TEST(Process, TemporaryNamesAndTheDesktop) {
+    const fs::path a = TemporaryName(".sh"), b = TemporaryName(".sh");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.extension(), ".sh");
+    EXPECT_EQ(a.filename().string().rfind("tmp", 0), 0u);
+    EXPECT_FALSE(fs::exists(a));
+    ::setenv("XDG_DESKTOP_DIR", "/home/player/桌面", 1);
+    EXPECT_EQ(DesktopFolder(), fs::path("/home/player/桌面"));
+    ::unsetenv("XDG_DESKTOP_DIR");
+}
+
+} // namespace
+} // namespace kelp::platform
