@@ -111,7 +111,8 @@ TEST(Envelope, ChunkingDoesNotChangeTheResult) {
 TEST(Envelope, WrongKeyOrDamageGivesWrongBytes) {
     for (const std::size_t size : {1u, 8u, 13u, 64u}) {
         const Bytes data = Pattern(size);
-        const Bytes sealed = Encipher(data, "right");
+        // a fixed vector keeps it deterministic: a single wrong-key byte is right 1 time in 256
+        const Bytes sealed = Encipher(data, "right", FixedIv);
         const Bytes wrong = Decipher(sealed, "wrong");
         EXPECT_EQ(wrong.size(), size);
         EXPECT_NE(wrong, data);
