@@ -74,6 +74,9 @@ std::string Encode6With(ByteView data, std::size_t capacity, std::uint16_t key) 
 
 Bytes Decode6With(std::string_view text, std::size_t capacity, std::uint16_t key) {
     static constexpr unsigned kMask[] = {0, 0, 0xFC, 0, 0xF0, 0, 0xC0};
+    // the whole text counts, also characters past what the capacity lets us read
+    if (!std::all_of(text.begin(), text.end(), IsCodecChar))
+        return {};
     Bytes out;
     out.reserve(std::min(capacity, Decoded6Size(text.size())));
     const std::uint8_t scramble = ScrambleByte(key);
@@ -83,8 +86,6 @@ Bytes Decode6With(std::string_view text, std::size_t capacity, std::uint16_t key
     for (const char ch : text) {
         if (out.size() >= capacity)
             break;
-        if (!IsCodecChar(ch))
-            return {};
         const unsigned v = static_cast<unsigned char>(ch) - 60u;
         if (bits + 6 < 8) {
             pending = (v << shift) & kMask[shift];

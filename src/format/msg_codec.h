@@ -71,7 +71,7 @@ public:
 
     // At most capacity - 1 characters: the original work buffers kept room for a final zero.
     std::string Encode6(ByteView data, std::size_t capacity) const;
-    // Empty when a character lies outside "<".."|"; at most capacity bytes.
+    // Empty when any character of the text lies outside "<".."|"; at most capacity bytes.
     Bytes Decode6(std::string_view text, std::size_t capacity) const;
 
     // 22 characters, with CheckA set from a fresh random byte.

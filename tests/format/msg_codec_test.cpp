@@ -107,8 +107,8 @@ TEST(MsgCodec, StopsAtTheCapacity) {
     EXPECT_EQ(codec.Encode6(data, 1), "");
     EXPECT_EQ(codec.Encode6(data, 0), "");
     EXPECT_EQ(codec.Decode6(text, 7), Bytes(data.begin(), data.begin() + 7));
-    // characters beyond the capacity are not read
-    EXPECT_EQ(codec.Decode6(text + " ", 30), data);
+    // a bad character past the capacity still spoils the text
+    EXPECT_EQ(codec.Decode6(text + " ", 30), Bytes());
 }
 
 TEST(MsgHeader, EncodesTo22CharactersAndBack) {
