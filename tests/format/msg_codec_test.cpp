@@ -69,12 +69,18 @@ TEST(MsgCodec, MatchesTheBitLayoutAndRoundTripsUnderAnyKey) {
     }
 }
 
-TEST(MsgCodec, FixedVectorUnderKey1234) {
-    // The same text is in docs/protocol.md for login-server writers to check against.
+TEST(MsgCodec, FixedVectorsUnderKey1234) {
+    // The same texts are in docs/protocol.md for login-server writers to check against.
     const TMsgCodec codec(1234);
     const Bytes data = FromHex("00112233445566778899aabbccddeeff");
     EXPECT_EQ(codec.Encode6(data, kRoomy), R"(^Gu\Na]bhGedC]?fjGW\r\)");
     EXPECT_EQ(codec.Decode6(R"(^Gu\Na]bhGedC]?fjGW\r\)", kRoomy), data);
+
+    // a registration header with random byte 0: CheckA a511, CheckB d22a
+    const TMsgHeader request = BuildHeader(2002, 0, 0, 0, 0, protocol::kAccountCheckParam);
+    const std::string text = codec.EncodeHeader(request, 0);
+    EXPECT_EQ(text, R"(^Fy>ZXtpqhs\]weMpSgX?l)");
+    EXPECT_EQ(ToHex(codec.Decode6(text, kRoomy)), "00000000d207000000000000a511d22a");
 }
 
 TEST(MsgCodec, OnlyTheSumOfTheKeyBytesScrambles) {
