@@ -69,7 +69,7 @@ public:
     void SetCodecKey(std::uint16_t key) { FKey.store(key, std::memory_order_relaxed); }
     std::uint16_t CodecKey() const { return FKey.load(std::memory_order_relaxed); }
 
-    // At most capacity - 1 characters: the original work buffers kept room for a final zero.
+    // At most capacity - 1 characters: capacity counts the final zero of a C buffer.
     std::string Encode6(ByteView data, std::size_t capacity) const;
     // Empty when any character of the text lies outside "<".."|"; at most capacity bytes.
     Bytes Decode6(std::string_view text, std::size_t capacity) const;

@@ -4,6 +4,7 @@
 #include "format/format_error.h"
 
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,7 +54,8 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // Our rules for data a registration may carry: an account name of 4 to 10 code-page bytes
-// without spaces or control characters, a password of at least 4 characters besides spaces.
+// without spaces or control characters, a password of at least 4 code-page bytes besides
+// surrounding spaces.
 bool ValidLoginId(std::string_view loginId) {
     const std::string ansi = ToAnsi(loginId);
     if (ansi.size() < 4 || ansi.size() > 10)
@@ -65,8 +67,7 @@ bool ValidLoginId(std::string_view loginId) {
 }
 
 bool ValidPassword(std::string_view password, std::size_t minimum) {
-    const std::size_t bytes = ToAnsi(password).size();
-    return Trimmed(password).size() >= minimum && bytes <= 10;
+    return ToAnsi(Trimmed(password)).size() >= minimum && ToAnsi(password).size() <= 10;
 }
 
 void SetNonBlocking(int fd) {
