@@ -114,6 +114,25 @@ check "nothing outside" "absent" "$([ -e "$work/evil" ] && echo present || echo 
 check "generate without a start button" 1 "$(status "$kelp" generate --template "$work/template.bin" --skin "$work/a.skin" --out "$work/no.exe")"
 check "inspect a plain file" 1 "$(status "$kelp" inspect "$work/template.bin")"
 check "too many lists" 2 "$(status "$kelp" generate --template x --skin y --out z --list 1 --list 2 --list 3 --list 4)"
+# the login-server message codec
+check "codec vector" '^Gu\Na]bhGedC]?fjGW\r\' "$("$kelp" codec encode --key 1234 --hex 00112233445566778899aabbccddeeff)"
+check "codec decode" 00112233445566778899aabbccddeeff "$("$kelp" codec decode --key 1234 '^Gu\Na]bhGedC]?fjGW\r\')"
+check "codec hex key" "$("$kelp" codec encode --key 1234 --hex 0a0b0c)" "$("$kelp" codec encode --key 0x4d2 --hex 0a0b0c)"
+head -c 213 /dev/urandom >"$work/record"
+"$kelp" codec encode --key 65535 --in "$work/record" >"$work/record.txt"
+check "213 bytes give 284 characters" 284 "$(tr -d '\n' <"$work/record.txt" | wc -c)"
+check "codec from stdin" "$(cat "$work/record.txt")" "$("$kelp" codec encode --key 65535 <"$work/record")"
+check "codec file round trip" "$(od -An -tx1 -v "$work/record" | tr -d ' \n')" "$("$kelp" codec decode --key 65535 "$(cat "$work/record.txt")")"
+check "codec text with a space" 1 "$(status "$kelp" codec decode --key 1 '<<< <')"
+msg=$("$kelp" codec decode --key 1 '<<< <' 2>&1 >/dev/null)
+case "$msg" in *alphabet*) ;; *) echo "FAIL: codec error names the alphabet: $msg"; failures=$((failures + 1)) ;; esac
+check "codec bad hex" 1 "$(status "$kelp" codec encode --key 1 --hex 0g)"
+check "codec odd hex" 1 "$(status "$kelp" codec encode --key 1 --hex abc)"
+check "codec key too big" 2 "$(status "$kelp" codec encode --key 65536 --hex 00)"
+check "codec key not a number" 2 "$(status "$kelp" codec encode --key 12ab --hex 00)"
+check "codec without key" 2 "$(status "$kelp" codec decode '<<<<')"
+check "codec hex and file" 2 "$(status "$kelp" codec encode --key 1 --hex 00 --in "$work/record")"
+check "codec unknown subcommand" 2 "$(status "$kelp" codec transcode --key 1)"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
