@@ -177,8 +177,7 @@ std::unique_ptr<skin::TuForm> BuildDemoSkin(int scale) {
     classes::TFont().FindProp("Color")->set(tree, std::int64_t{0xE0E0E0});
     Add<TuServerCombobox>(*form, "ServerList", {270, 70, 300, 24});
 
-    auto& browser = Add<TuWebBrowser>(*form, "NewsBrowser", {270, 104, 300, 196});
-    browser.setHtml(QStringLiteral("<body style='background:#16202e'></body>"));
+    Add<TuWebBrowser>(*form, "NewsBrowser", {270, 104, 300, 196});
 
     auto& news = Add<TuURLButton>(*form, "HomePageButton", {30, 310, 100, 32});
     SetFaces(news, 100 * scale, 32 * scale, QColor(0x2F, 0x6F, 0xB5), QStringLiteral("官方网站"));
