@@ -227,6 +227,22 @@ PropInfo ListColor() {
         Int(t::clWindow));
 }
 
+PropInfo Left() {
+    return Prop(
+        "Left", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).x()); },
+        [](QObject& o, const Value& v) {
+            W(o).move(static_cast<int>(AsInteger(v, t::Integer())), W(o).y());
+        });
+}
+
+PropInfo Top() {
+    return Prop(
+        "Top", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).y()); },
+        [](QObject& o, const Value& v) {
+            W(o).move(W(o).x(), static_cast<int>(AsInteger(v, t::Integer())));
+        });
+}
+
 ClassInfo ProgressBarClass(std::string name, std::string caption,
                            std::function<std::unique_ptr<QObject>(QObject*)> create) {
     ClassInfo c{std::move(name), &TControl()};
@@ -387,16 +403,8 @@ const ClassInfo& TControl() {
         "TControl",
         nullptr,
         {
-            Prop(
-                "Left", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).x()); },
-                [](QObject& o, const Value& v) {
-                    W(o).move(static_cast<int>(AsInteger(v, t::Integer())), W(o).y());
-                }),
-            Prop(
-                "Top", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).y()); },
-                [](QObject& o, const Value& v) {
-                    W(o).move(W(o).x(), static_cast<int>(AsInteger(v, t::Integer())));
-                }),
+            Left(),
+            Top(),
             Prop(
                 "Width", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).width()); },
                 [](QObject& o, const Value& v) {
@@ -448,16 +456,8 @@ const ClassInfo& TForm() {
         "TForm",
         nullptr,
         {
-            Prop(
-                "Left", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).x()); },
-                [](QObject& o, const Value& v) {
-                    W(o).move(static_cast<int>(AsInteger(v, t::Integer())), W(o).y());
-                }),
-            Prop(
-                "Top", t::Integer(), [](const QObject& o) -> Value { return Int(W(o).y()); },
-                [](QObject& o, const Value& v) {
-                    W(o).move(W(o).x(), static_cast<int>(AsInteger(v, t::Integer())));
-                }),
+            Left(),
+            Top(),
             EnumMember(
                 "BorderStyle", t::BorderStyle(),
                 [](const QObject& o) { return As<skin::TuCustomForm>(o).BorderStyle(); },
