@@ -1,0 +1,200 @@
+#include "format/object_xml.h"
+
+#include "format/ansi_text.h"
+#include "format/collection.h"
+#include "format/format_error.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace kelp {
+namespace {
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+std::optional<std::int64_t> FindIdentifier(std::span<const std::string_view> identifiers,
+                                           std::string_view text) {
+    for (std::size_t i = 0; i < identifiers.size(); ++i)
+        if (SameText(identifiers[i], text))
+            return static_cast<std::int64_t>(i);
+    return std::nullopt;
+}
+
+// An optional sign and decimal digits, nothing else.
+std::optional<std::int64_t> ParseDecimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+std::string_view TrimXmlSpace(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+std::string ClassText(const TuCollection& collection) {
+    return "(" + std::string(collection.ClassName()) + ")";
+}
+
+void ReadCollection(const pugi::xml_node& element, const PropertyInfo& property,
+                    TuCollection& collection) {
+    // Only the parenthesised class name opens a collection; anything else leaves it alone.
+    // White space around the name is a writer's indentation, not part of the text.
+    if (TrimXmlSpace(element.text().get()) != ClassText(collection))
+        return;
+    collection.Clear();
+    int index = 0;
+    for (const pugi::xml_node child : element.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        TuCollectionItem& item = collection.Add();
+        try {
+            ReadObject(child, item);
+        } catch (const FormatError& e) {
+            throw FormatError(std::string(property.name) + " item " + std::to_string(index) + ": " +
+                              e.what());
+        }
+        ++index;
+    }
+}
+
+void ReadProperty(const pugi::xml_node& element, const PropertyInfo& property,
+                  TPersistent& object) {
+    const char* text = element.text().get();
+    switch (property.kind) {
+    case PropertyKind::String:
+        property.setString(object, text);
+        break;
+    case PropertyKind::AnsiString:
+        property.setString(object, IsAscii(text) ? std::string(text) : FromAnsi(ToAnsi(text)));
+        break;
+    case PropertyKind::Boolean:
+    case PropertyKind::Enumeration:
+        // An unknown identifier is skipped; loading goes on.
+        if (const auto ordinal = FindIdentifier(property.identifiers, text))
+            property.setOrdinal(object, *ordinal);
+        break;
+    case PropertyKind::Integer: {
+        const auto value = ParseDecimal(text);
+        if (!value)
+            throw FormatError("'" + std::string(text) + "' is not a valid integer value for " +
+                              std::string(property.name));
+        if (*value < property.minimum || *value > property.maximum)
+            throw FormatError("'" + std::string(text) + "' is out of range for " +
+                              std::string(property.name) + " (" + std::to_string(property.minimum) +
+                              " to " + std::to_string(property.maximum) + ")");
+        property.setOrdinal(object, *value);
+        break;
+    }
+    case PropertyKind::Collection:
+        ReadCollection(element, property, property.collection(object));
+        break;
+    }
+}
+
+void SetText(pugi::xml_node element, const std::string& value, std::string_view name) {
+    if (value.find('\0') != std::string::npos)
+        throw FormatError(std::string(name) + " holds a NUL character, which XML cannot store");
+    element.text().set(value.c_str());
+}
+
+} // namespace
+
+void ReadObject(const pugi::xml_node& element, TPersistent& object) {
+    const std::span<const PropertyInfo> properties = object.StoredProperties();
+    constexpr std::size_t kMaxProperties = 64;
+    if (properties.size() > kMaxProperties)
+        throw FormatError("too many stored properties");
+    // One pass over the children finds each property's first element; the properties are then
+    // read in storage order, so an error stops at the same property whatever the element order.
+    std::array<pugi::xml_node, kMaxProperties> found{};
+    for (const pugi::xml_node child : element.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string_view name = child.name();
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            if (!found[i] && SameText(properties[i].name, name)) {
+                found[i] = child;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < properties.size(); ++i)
+        if (found[i])
+            ReadProperty(found[i], properties[i], object);
+}
+
+void WriteObject(pugi::xml_node element, const TPersistent& object) {
+    for (const PropertyInfo& property : object.StoredProperties()) {
+        const std::string name(property.name);
+        switch (property.kind) {
+        case PropertyKind::String:
+        case PropertyKind::AnsiString: {
+            const std::string& value = property.getString(object);
+            if (value.empty() && !property.writeEmpty)
+                break;
+            SetText(element.append_child(name.c_str()), value, name);
+            break;
+        }
+        case PropertyKind::Boolean:
+        case PropertyKind::Enumeration: {
+            const std::int64_t ordinal = property.getOrdinal(object);
+            if (property.declaredDefault == ordinal)
+                break;
+            if (ordinal < 0 || ordinal >= static_cast<std::int64_t>(property.identifiers.size()))
+                throw FormatError(name + " has no identifier for " + std::to_string(ordinal));
+            const std::string identifier(property.identifiers[static_cast<std::size_t>(ordinal)]);
+            element.append_child(name.c_str()).text().set(identifier.c_str());
+            break;
+        }
+        case PropertyKind::Integer:
+            element.append_child(name.c_str())
+                .text()
+                .set(std::to_string(property.getOrdinal(object)).c_str());
+            break;
+        case PropertyKind::Collection: {
+            const TuCollection& collection = property.constCollection(object);
+            pugi::xml_node node = element.append_child(name.c_str());
+            node.text().set(ClassText(collection).c_str());
+            for (int i = 0; i < collection.Count(); ++i) {
+                const TuCollectionItem& item = collection.GetItem(i);
+                WriteObject(node.append_child(std::string(item.ClassName()).c_str()), item);
+            }
+            break;
+        }
+        }
+    }
+}
+
+} // namespace kelp

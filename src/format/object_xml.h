@@ -1,0 +1,27 @@
+#pragma once
+
+// The XML object form the server-list document and the protected-file list are stored in:
+// one element per stored property, named after it. Used inside the format library only.
+
+#include "format/persistent.h"
+
+#include <pugixml.hpp>
+
+namespace kelp {
+
+// What documents are parsed with: text kept exactly, and an element holding only white space
+// keeps it, so a value of spaces survives a round trip.
+inline constexpr unsigned kObjectXmlParseOptions =
+    pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+// Every stored property of object takes the text of the first child element with its name
+// (letter case ignored); properties without one keep their values. A property's bad value is
+// skipped or, for integers, raised as a FormatError, leaving the properties read before it
+// changed.
+void ReadObject(const pugi::xml_node& element, TPersistent& object);
+
+// The stored properties as child elements in storage order, without declared defaults and
+// empty strings.
+void WriteObject(pugi::xml_node element, const TPersistent& object);
+
+} // namespace kelp
