@@ -7,9 +7,6 @@ namespace kelp {
 TuCollectionItem::~TuCollectionItem() {
     if (FNode)
         FNode->Delete();
-    // A row outliving its item must not point at it.
-    if (FListItem)
-        FListItem->SetData(nullptr);
 }
 
 std::span<const PropertyInfo> TuCollectionItem::StoredProperties() const {

@@ -17,7 +17,7 @@ namespace kelp {
 class TuCollectionItem : public TPersistent {
 public:
     TuCollectionItem() = default;
-    // Deletes the bound tree node and clears the bound list row's data.
+    // Deletes the bound tree node. A bound list row is left alone: the view may be gone.
     ~TuCollectionItem() override;
     TuCollectionItem(const TuCollectionItem&) = delete;
     TuCollectionItem& operator=(const TuCollectionItem&) = delete;

@@ -123,10 +123,56 @@ void ReadProperty(const pugi::xml_node& element, const PropertyInfo& property,
     }
 }
 
-void SetText(pugi::xml_node element, const std::string& value, std::string_view name) {
-    if (value.find('\0') != std::string::npos)
-        throw FormatError(std::string(name) + " holds a NUL character, which XML cannot store");
-    element.text().set(value.c_str());
+// Markup characters as entities, and control characters as character references: a raw CR
+// would come back as a line feed, and XML readers refuse the others raw.
+void AppendEscaped(std::string& out, std::string_view text, std::string_view name) {
+    std::size_t plain = 0;
+    auto flush = [&](std::size_t upTo) { out.append(text.substr(plain, upTo - plain)); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const char* entity = nullptr;
+        if (c == '&')
+            entity = "&amp;";
+        else if (c == '<')
+            entity = "&lt;";
+        else if (c == '>')
+            entity = "&gt;";
+        else if (c >= 0x20 || c == '\t' || c == '\n')
+            continue;
+        flush(i);
+        plain = i + 1;
+        if (entity) {
+            out += entity;
+        } else if (c == 0) {
+            throw FormatError(std::string(name) + " holds a NUL character, which XML cannot store");
+        } else {
+            out += "&#" + std::to_string(c) + ";";
+        }
+    }
+    flush(text.size());
+}
+
+void AppendIndent(std::string& out, bool indent, int depth) {
+    if (indent)
+        out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+void AppendLeaf(std::string& out, std::string_view name, std::string_view text, bool indent,
+                int depth) {
+    AppendIndent(out, indent, depth);
+    out += '<';
+    out += name;
+    if (text.empty()) {
+        out += "/>";
+    } else {
+        out += '>';
+        AppendEscaped(out, text, name);
+        out += "</";
+        out += name;
+        out += '>';
+    }
+    if (indent)
+        out += '\n';
 }
 
 } // namespace
@@ -155,16 +201,23 @@ void ReadObject(const pugi::xml_node& element, TPersistent& object) {
             ReadProperty(found[i], properties[i], object);
 }
 
-void WriteObject(pugi::xml_node element, const TPersistent& object) {
+void WriteObject(std::string& out, std::string_view name, const TPersistent& object, bool indent,
+                 int depth) {
+    AppendIndent(out, indent, depth);
+    out += '<';
+    out += name;
+    const std::size_t openEnd = out.size();
+    out += '>';
+    if (indent)
+        out += '\n';
+    const std::size_t bodyStart = out.size();
     for (const PropertyInfo& property : object.StoredProperties()) {
-        const std::string name(property.name);
         switch (property.kind) {
         case PropertyKind::String:
         case PropertyKind::AnsiString: {
             const std::string& value = property.getString(object);
-            if (value.empty() && !property.writeEmpty)
-                break;
-            SetText(element.append_child(name.c_str()), value, name);
+            if (!value.empty() || property.writeEmpty)
+                AppendLeaf(out, property.name, value, indent, depth + 1);
             break;
         }
         case PropertyKind::Boolean:
@@ -173,28 +226,47 @@ void WriteObject(pugi::xml_node element, const TPersistent& object) {
             if (property.declaredDefault == ordinal)
                 break;
             if (ordinal < 0 || ordinal >= static_cast<std::int64_t>(property.identifiers.size()))
-                throw FormatError(name + " has no identifier for " + std::to_string(ordinal));
-            const std::string identifier(property.identifiers[static_cast<std::size_t>(ordinal)]);
-            element.append_child(name.c_str()).text().set(identifier.c_str());
+                throw FormatError(std::string(property.name) + " has no identifier for " +
+                                  std::to_string(ordinal));
+            AppendLeaf(out, property.name, property.identifiers[static_cast<std::size_t>(ordinal)],
+                       indent, depth + 1);
             break;
         }
         case PropertyKind::Integer:
-            element.append_child(name.c_str())
-                .text()
-                .set(std::to_string(property.getOrdinal(object)).c_str());
+            AppendLeaf(out, property.name, std::to_string(property.getOrdinal(object)), indent,
+                       depth + 1);
             break;
         case PropertyKind::Collection: {
             const TuCollection& collection = property.constCollection(object);
-            pugi::xml_node node = element.append_child(name.c_str());
-            node.text().set(ClassText(collection).c_str());
+            AppendIndent(out, indent, depth + 1);
+            out += '<';
+            out += property.name;
+            out += '>';
+            out += ClassText(collection);
             for (int i = 0; i < collection.Count(); ++i) {
                 const TuCollectionItem& item = collection.GetItem(i);
-                WriteObject(node.append_child(std::string(item.ClassName()).c_str()), item);
+                WriteObject(out, item.ClassName(), item, false);
             }
+            out += "</";
+            out += property.name;
+            out += '>';
+            if (indent)
+                out += '\n';
             break;
         }
         }
     }
+    if (out.size() == bodyStart) {
+        out.resize(openEnd);
+        out += "/>";
+    } else {
+        AppendIndent(out, indent, depth);
+        out += "</";
+        out += name;
+        out += '>';
+    }
+    if (indent)
+        out += '\n';
 }
 
 } // namespace kelp

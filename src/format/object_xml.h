@@ -7,6 +7,9 @@
 
 #include <pugixml.hpp>
 
+#include <string>
+#include <string_view>
+
 namespace kelp {
 
 // What documents are parsed with: text kept exactly, and an element holding only white space
@@ -20,8 +23,13 @@ inline constexpr unsigned kObjectXmlParseOptions =
 // changed.
 void ReadObject(const pugi::xml_node& element, TPersistent& object);
 
-// The stored properties as child elements in storage order, without declared defaults and
-// empty strings.
-void WriteObject(pugi::xml_node element, const TPersistent& object);
+inline constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// Appends object as the element name: its stored properties as child elements in storage
+// order, without declared defaults and empty strings. Indented, every element starts a line
+// at depth; otherwise everything stays on one line. A collection's items always follow its
+// class-name text directly, so no reader sees white space in that text.
+void WriteObject(std::string& out, std::string_view name, const TPersistent& object, bool indent,
+                 int depth = 0);
 
 } // namespace kelp

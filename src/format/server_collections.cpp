@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 
 namespace kelp {
 namespace {
@@ -23,16 +22,14 @@ Bytes SecurityListBytes(const TSecurityFiles& files, const IvSource& iv) {
 } // namespace
 
 std::string TSecurityFiles::SaveToXml() const {
-    pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node root = document.append_child("TSecurityFiles");
+    std::string xml(kXmlDeclaration);
+    if (Count() == 0)
+        return xml + "<TSecurityFiles/>\n";
+    xml += "<TSecurityFiles>\n";
     for (int i = 0; i < Count(); ++i)
-        WriteObject(root.append_child("TSecurityFile"), GetItem(i));
-    std::ostringstream out;
-    document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-    return std::move(out).str();
+        WriteObject(xml, "TSecurityFile", GetItem(i), true, 1);
+    xml += "</TSecurityFiles>\n";
+    return xml;
 }
 
 void TSecurityFiles::SaveToStream(std::ostream& Stream, const IvSource& iv) const {

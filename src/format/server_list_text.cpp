@@ -6,7 +6,6 @@
 #include "format/zlib_stream.h"
 
 #include <optional>
-#include <sstream>
 
 namespace kelp {
 namespace {
@@ -61,14 +60,10 @@ std::string FindServerListPayload(std::string_view page) {
 }
 
 std::string ServerInfoToXml(const TServerInfo& info) {
-    pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    WriteObject(document.append_child("TServerInfo"), info);
-    std::ostringstream out;
-    document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-    return std::move(out).str();
+    // One line: the document travels enciphered, and nobody reads it but through a tool.
+    std::string xml(kXmlDeclaration);
+    WriteObject(xml, "TServerInfo", info, false);
+    return xml;
 }
 
 std::string EncodeServerList(const TServerInfo& info, std::string_view password,

@@ -2,6 +2,7 @@
 
 #include "tools/arg_parser.h"
 #include "tools/crypt_command.h"
+#include "tools/serverlist_command.h"
 #include "tools/skin_command.h"
 
 #include <clocale>
@@ -22,7 +23,7 @@ void PrintHelp() {
                  "Usage:\n"
                  "  kelp --help\n"
                  "  kelp --version\n"
-              << kCryptUsage << kSkinUsage
+              << kCryptUsage << kSkinUsage << kServerListUsage
               << "\n"
                  "Texts on the command line and on the terminal are UTF-8.\n"
                  "Exit status: 0 success, 1 error, 2 wrong usage.\n";
@@ -47,6 +48,8 @@ int Main(int argc, char** argv) {
             RunCrypt(rest);
         } else if (command == "skin") {
             RunSkin(rest);
+        } else if (command == "serverlist") {
+            RunServerList(rest);
         } else {
             throw UsageError("unknown command " + command);
         }
