@@ -4,6 +4,7 @@
 #include "format/collection.h"
 #include "format/format_error.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -24,6 +25,14 @@ bool SameText(std::string_view a, std::string_view b) {
         if (Lower(a[i]) != Lower(b[i]))
             return false;
     return true;
+}
+
+// A NUL-terminated element name against a property name, letter case ignored.
+bool NameIs(const char* name, std::string_view property) {
+    for (std::size_t i = 0; i < property.size(); ++i)
+        if (name[i] != property[i] && Lower(name[i]) != Lower(property[i]))
+            return false;
+    return name[property.size()] == '\0';
 }
 
 std::optional<std::int64_t> FindIdentifier(std::span<const std::string_view> identifiers,
@@ -71,11 +80,11 @@ void ReadCollection(const pugi::xml_node& element, const PropertyInfo& property,
                     TuCollection& collection) {
     // Only the parenthesised class name opens a collection; anything else leaves it alone.
     // White space around the name is a writer's indentation, not part of the text.
-    if (TrimXmlSpace(element.text().get()) != ClassText(collection))
+    if (TrimXmlSpace(element.child_value()) != ClassText(collection))
         return;
     collection.Clear();
     int index = 0;
-    for (const pugi::xml_node child : element.children()) {
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
         TuCollectionItem& item = collection.Add();
@@ -91,7 +100,7 @@ void ReadCollection(const pugi::xml_node& element, const PropertyInfo& property,
 
 void ReadProperty(const pugi::xml_node& element, const PropertyInfo& property,
                   TPersistent& object) {
-    const char* text = element.text().get();
+    const char* text = element.child_value();
     switch (property.kind) {
     case PropertyKind::String:
         property.setString(object, text);
@@ -179,26 +188,33 @@ void AppendLeaf(std::string& out, std::string_view name, std::string_view text, 
 
 void ReadObject(const pugi::xml_node& element, TPersistent& object) {
     const std::span<const PropertyInfo> properties = object.StoredProperties();
+    const std::size_t count = properties.size();
     constexpr std::size_t kMaxProperties = 64;
-    if (properties.size() > kMaxProperties)
+    if (count > kMaxProperties)
         throw FormatError("too many stored properties");
     // One pass over the children finds each property's first element; the properties are then
     // read in storage order, so an error stops at the same property whatever the element order.
-    std::array<pugi::xml_node, kMaxProperties> found{};
-    for (const pugi::xml_node child : element.children()) {
-        if (child.type() != pugi::node_element)
+    std::array<pugi::xml_node_struct*, kMaxProperties> found;
+    std::fill_n(found.begin(), count, nullptr);
+    std::size_t next = 0;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || count == 0)
             continue;
-        const std::string_view name = child.name();
-        for (std::size_t i = 0; i < properties.size(); ++i) {
-            if (!found[i] && SameText(properties[i].name, name)) {
-                found[i] = child;
+        const char* name = child.name();
+        // Writers keep storage order, so the property after the last one found is tried first.
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = next + k < count ? next + k : next + k - count;
+            if (NameIs(name, properties[i].name)) {
+                if (!found[i])
+                    found[i] = child.internal_object();
+                next = i + 1 < count ? i + 1 : 0;
                 break;
             }
         }
     }
-    for (std::size_t i = 0; i < properties.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
         if (found[i])
-            ReadProperty(found[i], properties[i], object);
+            ReadProperty(pugi::xml_node(found[i]), properties[i], object);
 }
 
 void WriteObject(std::string& out, std::string_view name, const TPersistent& object, bool indent,

@@ -15,7 +15,7 @@ namespace kelp {
 // What documents are parsed with: text kept exactly, and an element holding only white space
 // keeps it, so a value of spaces survives a round trip.
 inline constexpr unsigned kObjectXmlParseOptions =
-    pugi::parse_default | pugi::parse_ws_pcdata_single;
+    pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
 // Every stored property of object takes the text of the first child element with its name
 // (letter case ignored); properties without one keep their values. A property's bad value is

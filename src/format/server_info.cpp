@@ -115,14 +115,21 @@ void TServerInfo::LoadFromStream(std::istream& Stream, std::string_view Password
 }
 
 void TServerInfo::LoadFromBytes(ByteView Payload, std::string_view Password) {
-    const Bytes xml = ZlibDecompress(Decipher(Payload, Password));
-    LoadFromXml(AsChars(xml));
+    Bytes xml = ZlibDecompress(Decipher(Payload, Password));
+    // The inflated bytes are ours to spend: parse them in place rather than copy them.
+    pugi::xml_document document;
+    ReadParsed(document, document.load_buffer_inplace(xml.data(), xml.size(),
+                                                      kObjectXmlParseOptions, pugi::encoding_utf8));
 }
 
 void TServerInfo::LoadFromXml(std::string_view Xml) {
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed =
-        document.load_buffer(Xml.data(), Xml.size(), kObjectXmlParseOptions, pugi::encoding_utf8);
+    ReadParsed(document, document.load_buffer(Xml.data(), Xml.size(), kObjectXmlParseOptions,
+                                              pugi::encoding_utf8));
+}
+
+void TServerInfo::ReadParsed(const pugi::xml_document& document,
+                             const pugi::xml_parse_result& parsed) {
     if (!parsed)
         throw FormatError(std::string("server list XML: ") + parsed.description() + " at offset " +
                           std::to_string(parsed.offset));

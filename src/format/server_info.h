@@ -17,6 +17,11 @@
 #include <string>
 #include <string_view>
 
+namespace pugi {
+class xml_document;
+struct xml_parse_result;
+} // namespace pugi
+
 namespace kelp {
 
 class TServerInfo : public TPersistent {
@@ -172,6 +177,8 @@ public:
 
 private:
     int CountOf(TutDownType type) const;
+    // Clears and reads once the XML parsed; malformed XML changes nothing.
+    void ReadParsed(const pugi::xml_document& document, const pugi::xml_parse_result& parsed);
 
     ITreeNode* FNode = nullptr;
     std::string FLoginURL;

@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const ByteView rest(data + 1, size - 1);
     const std::string text =
-        data[0] == 0 ? std::string(AsChars(rest))
-                     : ServerListPage(EncodeBase64(
-                           Encipher(ZlibCompress(rest), keys::kDocumentPassword,
-                                    [] { return Block{1, 2, 3, 4, 5, 6, 7, 8}; })));
+        data[0] == 0
+            ? std::string(AsChars(rest))
+            : ServerListPage(EncodeBase64(Encipher(ZlibCompress(rest), keys::kDocumentPassword,
+                                                   [] { return Block{1, 2, 3, 4, 5, 6, 7, 8}; })));
     TServerInfo info;
     try {
         info.LoadFromString(text);
