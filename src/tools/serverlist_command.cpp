@@ -34,6 +34,18 @@ bool IsXml(const std::string& path, std::string_view text) {
     return first != std::string_view::npos && text[first] == '<';
 }
 
+// Login turns a server's Key into the 16-bit message key when the player picks the server; any
+// other text makes the server impossible to choose, so refuse it before it is published.
+void CheckKeys(const TServerInfo& info) {
+    for (int i = 0; i < info.ServerList().Count(); ++i) {
+        const std::string& key = info.ServerList()[i].Key();
+        const bool digits = key.find_first_not_of("0123456789") == std::string::npos;
+        if (!key.empty() && (!digits || key.size() > 5 || std::stoul(key) > 65535))
+            throw FormatError("ServerList[" + std::to_string(i) + "].Key: '" + key +
+                              "' is not a decimal number from 0 to 65535");
+    }
+}
+
 std::string Password(const ArgParser& parser) {
     std::string password = parser.Value("password").value_or(std::string(keys::kDocumentPassword));
     if (password.empty())
@@ -55,6 +67,7 @@ void Encode(const std::vector<std::string>& args) {
             info.LoadFromXml(text);
         else
             ServerInfoFromJson(text, info);
+        CheckKeys(info);
     } catch (const FormatError& e) {
         throw FormatError(in + ": " + e.what());
     }

@@ -111,6 +111,8 @@ printf '{"ServerList": [{"Port": "7000"}]}' >"$work/bad-list.json"
 msg=$("$kelp" serverlist encode "$work/bad-list.json" --out "$work/bad-list.txt" 2>&1)
 check "bad list JSON" "kelp: $work/bad-list.json: ServerList[0].Port: expected a whole number" "$msg"
 check "no document from bad JSON" "absent" "$([ -e "$work/bad-list.txt" ] && echo present || echo absent)"
+printf '{"ServerList": [{"Key": "12a"}]}' >"$work/bad-key.json"
+check "key that Login cannot use" 1 "$(status "$kelp" serverlist encode "$work/bad-key.json" --out "$work/bad-key.txt")"
 printf '{"Hosts": []}' >"$work/typo.json"
 check "unknown key" 1 "$(status "$kelp" serverlist encode "$work/typo.json" --out "$work/typo.txt")"
 printf '<TServerInfo><MaxClient>many</MaxClient></TServerInfo>' >"$work/bad.xml"
