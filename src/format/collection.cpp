@@ -17,10 +17,10 @@ std::span<const PropertyInfo> TuCollectionItem::StoredProperties() const {
     return kProperties;
 }
 
-void TuCollectionItem::SetName(std::string Value) {
+void TuCollectionItem::SetName(std::string_view Value) {
     if (Value == FName)
         return;
-    FName = std::move(Value);
+    FName = Value;
     if (FNode)
         FNode->SetText(FName);
     if (FListItem)

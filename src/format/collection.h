@@ -28,7 +28,7 @@ public:
     std::span<const PropertyInfo> StoredProperties() const override;
 
     const std::string& Name() const { return FName; }
-    void SetName(std::string Value);
+    void SetName(std::string_view Value);
     bool Enable() const { return FEnable; }
     void SetEnable(bool Value) { FEnable = Value; }
     // The icon in an editor's tree or list view.

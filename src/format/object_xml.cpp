@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -106,7 +105,10 @@ void ReadProperty(const pugi::xml_node& element, const PropertyInfo& property,
         property.setString(object, text);
         break;
     case PropertyKind::AnsiString:
-        property.setString(object, IsAscii(text) ? std::string(text) : FromAnsi(ToAnsi(text)));
+        if (IsAscii(text))
+            property.setString(object, text);
+        else
+            property.setString(object, FromAnsi(ToAnsi(text)));
         break;
     case PropertyKind::Boolean:
     case PropertyKind::Enumeration:

@@ -38,7 +38,7 @@ struct PropertyInfo {
     bool writeEmpty = false;
 
     const std::string& (*getString)(const TPersistent&) = nullptr;
-    void (*setString)(TPersistent&, std::string) = nullptr;
+    void (*setString)(TPersistent&, std::string_view) = nullptr;
     std::int64_t (*getOrdinal)(const TPersistent&) = nullptr;
     void (*setOrdinal)(TPersistent&, std::int64_t) = nullptr;
     TuCollection& (*collection)(TPersistent&) = nullptr;
@@ -73,7 +73,7 @@ constexpr PropertyInfo String(std::string_view name, PropertyKind kind = Propert
     p.getString = [](const TPersistent& o) -> const std::string& {
         return (static_cast<const T&>(o).*Get)();
     };
-    p.setString = [](TPersistent& o, std::string v) { (static_cast<T&>(o).*Set)(std::move(v)); };
+    p.setString = [](TPersistent& o, std::string_view v) { (static_cast<T&>(o).*Set)(v); };
     return p;
 }
 

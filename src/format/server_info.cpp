@@ -75,8 +75,8 @@ std::span<const PropertyInfo> TServerInfo::StoredProperties() const {
     return kProperties;
 }
 
-void TServerInfo::SetResFolder(std::string Value) {
-    FResFolder = Value.empty() ? std::string("Resource\\") : std::move(Value);
+void TServerInfo::SetResFolder(std::string_view Value) {
+    FResFolder = Value.empty() ? std::string_view("Resource\\") : Value;
 }
 
 void TServerInfo::Clear() {

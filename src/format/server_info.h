@@ -64,28 +64,28 @@ public:
 
     // Page opened in the skin's embedded browser.
     const std::string& LoginURL() const { return FLoginURL; }
-    void SetLoginURL(std::string Value) { FLoginURL = std::move(Value); }
+    void SetLoginURL(std::string_view Value) { FLoginURL = Value; }
     // Target of payment links; also handed to the game client.
     const std::string& PayURL() const { return FPayURL; }
-    void SetPayURL(std::string Value) { FPayURL = std::move(Value); }
+    void SetPayURL(std::string_view Value) { FPayURL = Value; }
     // Target of home-page links; also handed to the game client.
     const std::string& HomeURL() const { return FHomeURL; }
-    void SetHomeURL(std::string Value) { FHomeURL = std::move(Value); }
+    void SetHomeURL(std::string_view Value) { FHomeURL = Value; }
     // Target of contact links.
     const std::string& ContactURL() const { return FContactURL; }
-    void SetContactURL(std::string Value) { FContactURL = std::move(Value); }
+    void SetContactURL(std::string_view Value) { FContactURL = Value; }
     // Micro-client mode: game resources are fetched on demand.
     bool EnabledMini() const { return FEnabledMini; }
     void SetEnabledMini(bool Value) { FEnabledMini = Value; }
     // Resource-site addresses for micro-client mode, one per line.
     const std::string& MiniURL() const { return FMiniURL; }
-    void SetMiniURL(std::string Value) { FMiniURL = std::move(Value); }
+    void SetMiniURL(std::string_view Value) { FMiniURL = Value; }
     // Password handed to the resource service.
     const std::string& MiniPwd() const { return FMiniPwd; }
-    void SetMiniPwd(std::string Value) { FMiniPwd = std::move(Value); }
+    void SetMiniPwd(std::string_view Value) { FMiniPwd = Value; }
     // Relative to the game folder; an empty value stores "Resource\\".
     const std::string& ResFolder() const { return FResFolder; }
-    void SetResFolder(std::string Value);
+    void SetResFolder(std::string_view Value);
 
     TServerList& ServerList() { return *FServerList; }
     const TServerList& ServerList() const { return *FServerList; }
@@ -115,13 +115,13 @@ public:
     void SetClassicsUI(bool Value) { FClassicsUI = Value; }
     // Source of the launcher's newer version.
     const std::string& LoginVerURL() const { return FLoginVerURL; }
-    void SetLoginVerURL(std::string Value) { FLoginVerURL = std::move(Value); }
+    void SetLoginVerURL(std::string_view Value) { FLoginVerURL = Value; }
     // File name of the newer version.
     const std::string& LoginVerFile() const { return FLoginVerFile; }
-    void SetLoginVerFile(std::string Value) { FLoginVerFile = std::move(Value); }
+    void SetLoginVerFile(std::string_view Value) { FLoginVerFile = Value; }
     // MD5 of the newer version, 32 hexadecimal digits.
     const std::string& LoginVerMD5() const { return FLoginVerMD5; }
-    void SetLoginVerMD5(std::string Value) { FLoginVerMD5 = std::move(Value); }
+    void SetLoginVerMD5(std::string_view Value) { FLoginVerMD5 = Value; }
     // Where the newer version is downloaded from.
     TupDownKind LoginVerKind() const { return FLoginVerKind; }
     void SetLoginVerKind(TupDownKind Value) { FLoginVerKind = Value; }
@@ -140,7 +140,7 @@ public:
     void SetAssistantKind(std::uint8_t Value) { FAssistantKind = Value; }
     // The game client in the game folder; empty means the built-in name.
     const std::string& ClientFileName() const { return FClientFileName; }
-    void SetClientFileName(std::string Value) { FClientFileName = std::move(Value); }
+    void SetClientFileName(std::string_view Value) { FClientFileName = Value; }
     // Rules for the account-registration dialog: which fields it shows and requires.
     bool IDLetterNum() const { return FIDLetterNum; }
     void SetIDLetterNum(bool Value) { FIDLetterNum = Value; }

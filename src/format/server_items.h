@@ -20,18 +20,18 @@ public:
     void SetPort(int Value) { FPort = Value; }
     // A dotted IPv4 address or a host name.
     const std::string& Host() const { return FHost; }
-    void SetHost(std::string Value) { FHost = std::move(Value); }
+    void SetHost(std::string_view Value) { FHost = Value; }
     // The game server's own name, handed to the game client.
     const std::string& ServerName() const { return FServerName; }
-    void SetServerName(std::string Value) { FServerName = std::move(Value); }
+    void SetServerName(std::string_view Value) { FServerName = Value; }
     // The text of the tree node the server is listed under.
     const std::string& GroupName() const { return FGroupName; }
-    void SetGroupName(std::string Value) { FGroupName = std::move(Value); }
+    void SetGroupName(std::string_view Value) { FGroupName = Value; }
     // Decimal text: the message codec's key once the server is chosen; empty keeps the key.
     const std::string& Key() const { return FKey; }
-    void SetKey(std::string Value) { FKey = std::move(Value); }
+    void SetKey(std::string_view Value) { FKey = Value; }
     const std::string& DisplayName() const { return FDisplayName; }
-    void SetDisplayName(std::string Value) { FDisplayName = std::move(Value); }
+    void SetDisplayName(std::string_view Value) { FDisplayName = Value; }
     // The server's icon in the launcher's tree, beside the base item's editor icon (which
     // TuCollectionItem::ImageIndex still reaches).
     int ImageIndex() const { return FImageIndex; }
@@ -58,18 +58,18 @@ public:
     std::span<const PropertyInfo> StoredProperties() const override;
 
     const std::string& Url() const { return FUrl; }
-    void SetUrl(std::string Value) { FUrl = std::move(Value); }
+    void SetUrl(std::string_view Value) { FUrl = Value; }
     // MD5 of the correct file, 32 hexadecimal digits; empty never replaces an existing file.
     const std::string& Code() const { return FCode; }
-    void SetCode(std::string Value) { FCode = std::move(Value); }
+    void SetCode(std::string_view Value) { FCode = Value; }
     // The download is a RAR archive unpacked into the target folder.
     bool Zip() const { return FZip; }
     void SetZip(bool Value) { FZip = Value; }
     const std::string& FileName() const { return FFileName; }
-    void SetFileName(std::string Value) { FFileName = std::move(Value); }
+    void SetFileName(std::string_view Value) { FFileName = Value; }
     // Relative to the game folder; "$" at the front makes it relative to ResFolder.
     const std::string& Path() const { return FPath; }
-    void SetPath(std::string Value) { FPath = std::move(Value); }
+    void SetPath(std::string_view Value) { FPath = Value; }
     TupDownKind DownKind() const { return FDownKind; }
     void SetDownKind(TupDownKind Value) { FDownKind = Value; }
     TutDownType DownType() const { return FDownType; }
@@ -92,9 +92,9 @@ public:
     std::span<const PropertyInfo> StoredProperties() const override;
 
     const std::string& FileName() const { return FFileName; }
-    void SetFileName(std::string Value) { FFileName = std::move(Value); }
+    void SetFileName(std::string_view Value) { FFileName = Value; }
     const std::string& Password() const { return FPassword; }
-    void SetPassword(std::string Value) { FPassword = std::move(Value); }
+    void SetPassword(std::string_view Value) { FPassword = Value; }
 
 private:
     std::string FFileName;

@@ -74,7 +74,7 @@ void PropertyFromJson(const Json& value, const PropertyInfo& property, TPersiste
         // into a default (ResFolder): leave such a value unset, as the document would.
         if (text.empty() && property.getString(object).empty())
             break;
-        property.setString(object, std::move(text));
+        property.setString(object, text);
         break;
     }
     case PropertyKind::Boolean:
