@@ -15,4 +15,10 @@ std::string EncodeBase64(ByteView data);
 // FormatError.
 Bytes DecodeBase64(std::string_view text);
 
+// The stricter reading of server-list documents: groups of four characters, a group ends early
+// at "=" (and decoding goes on with the next group), a trailing group of fewer than four
+// characters is dropped. Nothing is skipped: white space, like any other character outside the
+// alphabet, is a FormatError, so a payload broken over lines is refused rather than mended.
+Bytes DecodeBase64Groups(std::string_view text);
+
 } // namespace kelp

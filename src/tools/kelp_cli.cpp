@@ -4,6 +4,7 @@
 #include "tools/codec_command.h"
 #include "tools/crypt_command.h"
 #include "tools/launcher_command.h"
+#include "tools/serverlist_command.h"
 #include "tools/skin_command.h"
 
 #include <clocale>
@@ -24,7 +25,7 @@ void PrintHelp() {
                  "Usage:\n"
                  "  kelp --help\n"
                  "  kelp --version\n"
-              << kCryptUsage << kSkinUsage << kLauncherUsage << kCodecUsage
+              << kCryptUsage << kSkinUsage << kLauncherUsage << kCodecUsage << kServerListUsage
               << "\n"
                  "Texts on the command line and on the terminal are UTF-8.\n"
                  "Exit status: 0 success, 1 error, 2 wrong usage.\n";
@@ -57,6 +58,8 @@ int Main(int argc, char** argv) {
             RunExtract(rest);
         } else if (command == "codec") {
             RunCodec(rest);
+        } else if (command == "serverlist") {
+            RunServerList(rest);
         } else {
             throw UsageError("unknown command " + command);
         }

@@ -51,5 +51,32 @@ TEST(Base64, SkipsWhiteSpaceAndRejectsOtherCharacters) {
         EXPECT_THROW(DecodeBase64(bad), FormatError) << bad;
 }
 
+// Server-list documents: groups of four, "=" ends a group, nothing is skipped.
+TEST(Base64Groups, DecodesGroupByGroup) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"Zm9vYmFy", "foobar"},
+        {"Zm9vYg==", "foob"},
+        {"Zm9vYmE=", "fooba"},
+        {"Zg==Zm9v", "ffoo"}, // decoding goes on after a padded group
+        {"Zm=vZm9v", "ffoo"}, // the rest of a group after "=" is padding
+        {"Z===Zm9v", "foo"},  // one character holds no whole byte
+        {"Zm9vYmE", "foo"},   // an incomplete last group is dropped unread
+        {"Zm9vY!", "foo"},
+    };
+    for (const auto& [text, plain] : cases)
+        EXPECT_EQ(std::string(AsChars(DecodeBase64Groups(text))), plain) << text;
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(DecodeBase64Groups(EncodeBase64(all)), all);
+}
+
+TEST(Base64Groups, RefusesWhiteSpaceAndForeignCharacters) {
+    for (const char* bad :
+         {"Zm9v YmFy", "Zm9v\nYmFy", "Zm9v\r\nYmFy", "Zm9!YmFy", "Zm9v-_Fy", "Zm\x80vYmFy"})
+        EXPECT_THROW(DecodeBase64Groups(bad), FormatError) << bad;
+}
+
 } // namespace
 } // namespace kelp

@@ -133,6 +133,43 @@ check "codec key not a number" 2 "$(status "$kelp" codec encode --key 12ab --hex
 check "codec without key" 2 "$(status "$kelp" codec decode '<<<<')"
 check "codec hex and file" 2 "$(status "$kelp" codec encode --key 1 --hex 00 --in "$work/record")"
 check "codec unknown subcommand" 2 "$(status "$kelp" codec transcode --key 1)"
+# server lists: the template encodes, decodes bare or inside a page, and keeps every value
+"$kelp" serverlist template >"$work/list.json"
+grep -q '^ *//' "$work/list.json" || { echo "FAIL: template has comments"; failures=$((failures + 1)); }
+"$kelp" serverlist encode "$work/list.json" --out "$work/list.txt"
+check "bare document is one line" 1 "$(wc -l <"$work/list.txt")"
+"$kelp" serverlist encode "$work/list.json" --out "$work/list.html" --html
+check "page holds the markers on one line" 1 "$(grep -c '#ServerInfo#[A-Za-z0-9+/=]*#ServerInfo#' "$work/list.html")"
+"$kelp" serverlist decode "$work/list.txt" >"$work/decoded.json"
+"$kelp" serverlist decode "$work/list.html" >"$work/decoded2.json"
+cmp -s "$work/decoded.json" "$work/decoded2.json" || { echo "FAIL: page and bare document differ"; failures=$((failures + 1)); }
+grep -q '"DisplayName": "网通一区 - 比奇"' "$work/decoded.json" || { echo "FAIL: decoded names"; failures=$((failures + 1)); }
+check "three servers" 3 "$(grep -c '"Host"' "$work/decoded.json")"
+check "each timing" "dtBackground dtDownIfNeed dtSystem" "$(grep -o '"dt[A-Za-z]*"' "$work/decoded.json" | tr -d '"' | sort -u | grep -v 360 | xargs)"
+"$kelp" serverlist encode "$work/decoded.json" --out "$work/again.txt"
+check "decoded JSON encodes to the same list" "$(cat "$work/decoded.json")" "$("$kelp" serverlist decode "$work/again.txt")"
+printf '<TServerInfo><ServerList>(TServerList)<TServerItem><Host>h</Host><Port>1</Port></TServerItem></ServerList></TServerInfo>' >"$work/list.xml"
+"$kelp" serverlist encode "$work/list.xml" --out "$work/fromxml.txt" --password 口令
+check "XML input and another password" 1 "$("$kelp" serverlist decode "$work/fromxml.txt" --password 口令 | grep -c '"Host": "h"')"
+check "wrong password" 1 "$(status "$kelp" serverlist decode "$work/fromxml.txt")"
+msg=$("$kelp" serverlist decode "$work/fromxml.txt" 2>&1 >/dev/null)
+case "$msg" in *"wrong password"*) ;; *) echo "FAIL: wrong password message: $msg"; failures=$((failures + 1)) ;; esac
+printf '<p>news</p>\n' >"$work/nolist.html"
+check "page without a list" 1 "$(status "$kelp" serverlist decode "$work/nolist.html")"
+printf '{"ServerList": [{"Port": "7000"}]}' >"$work/bad-list.json"
+msg=$("$kelp" serverlist encode "$work/bad-list.json" --out "$work/bad-list.txt" 2>&1)
+check "bad list JSON" "kelp: $work/bad-list.json: ServerList[0].Port: expected a whole number" "$msg"
+check "no document from bad JSON" "absent" "$([ -e "$work/bad-list.txt" ] && echo present || echo absent)"
+printf '{"ServerList": [{"Key": "12a"}]}' >"$work/bad-key.json"
+check "key that Login cannot use" 1 "$(status "$kelp" serverlist encode "$work/bad-key.json" --out "$work/bad-key.txt")"
+printf '{"Hosts": []}' >"$work/typo.json"
+check "unknown key" 1 "$(status "$kelp" serverlist encode "$work/typo.json" --out "$work/typo.txt")"
+printf '<TServerInfo><MaxClient>many</MaxClient></TServerInfo>' >"$work/bad.xml"
+check "bad list XML" 1 "$(status "$kelp" serverlist encode "$work/bad.xml" --out "$work/bad.txt")"
+check "encode needs --out" 2 "$(status "$kelp" serverlist encode "$work/list.json")"
+check "decode needs a file" 2 "$(status "$kelp" serverlist decode)"
+check "unknown serverlist subcommand" 2 "$(status "$kelp" serverlist frob)"
+"$kelp" --help | grep -q 'kelp serverlist encode' || { echo "FAIL: help lists serverlist"; failures=$((failures + 1)); }
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
