@@ -3,6 +3,7 @@
 #include "tools/arg_parser.h"
 #include "tools/crypt_command.h"
 #include "tools/launcher_command.h"
+#include "tools/minipack_command.h"
 #include "tools/skin_command.h"
 
 #include <clocale>
@@ -23,7 +24,7 @@ void PrintHelp() {
                  "Usage:\n"
                  "  kelp --help\n"
                  "  kelp --version\n"
-              << kCryptUsage << kSkinUsage << kLauncherUsage
+              << kCryptUsage << kSkinUsage << kLauncherUsage << kMinipackUsage
               << "\n"
                  "Texts on the command line and on the terminal are UTF-8.\n"
                  "Exit status: 0 success, 1 error, 2 wrong usage.\n";
@@ -54,6 +55,10 @@ int Main(int argc, char** argv) {
             RunInspect(rest);
         } else if (command == "extract") {
             RunExtract(rest);
+        } else if (command == "minipack") {
+            RunMinipack(rest);
+        } else if (command == "imagelib") {
+            RunImagelib(rest);
         } else {
             throw UsageError("unknown command " + command);
         }
