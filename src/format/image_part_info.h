@@ -16,7 +16,13 @@ namespace kelp {
 
 enum class TWZLDATAFormat : std::uint8_t { wNone = 0, wWZL = 1, wDATA = 2 };
 enum class TSoundFormat : std::uint8_t { sfNone = 0, sfWav = 1, sfMp3 = 2, sfOgg = 3 };
-enum class TPartState : std::uint8_t { psEmpty = 0, psDowing = 1, PsMerge = 2, PsOk = 3, psError };
+enum class TPartState : std::uint8_t {
+    psEmpty = 0,
+    psDowing = 1,
+    PsMerge = 2,
+    PsOk = 3,
+    psError = 4
+};
 
 // Both inclusive.
 struct TPartStartEnd {

@@ -114,13 +114,13 @@ void RunStrip(const std::vector<std::string>& args) {
     const GamePathResolver game(parser.Required("out"));
     fs::create_directories(game.GameFolder());
     std::vector<MiniSiteInput> inputs = Inputs(parser);
+    // a .wzx goes with its .wzl
+    std::set<std::string> wzl;
+    for (const MiniSiteInput& input : inputs)
+        wzl.insert(AsciiUpperCase(input.name));
     std::erase_if(inputs, [&](const MiniSiteInput& input) {
-        // a .wzx goes with its .wzl
-        if (AsciiUpperCase(ExtractFileExt(input.name)) != ".WZX")
-            return false;
-        return std::any_of(inputs.begin(), inputs.end(), [&](const MiniSiteInput& other) {
-            return AsciiUpperCase(other.name) == AsciiUpperCase(ChangeFileExt(input.name, ".wzl"));
-        });
+        return AsciiUpperCase(ExtractFileExt(input.name)) == ".WZX" &&
+               wzl.contains(AsciiUpperCase(ChangeFileExt(input.name, ".wzl")));
     });
     for (const MiniSiteInput& input : inputs) {
         const std::string extension = AsciiUpperCase(ExtractFileExt(input.name));

@@ -35,6 +35,18 @@ inline LibraryImages RandomImages(std::size_t count, std::uint32_t seed, std::si
     return images;
 }
 
+// Where tests that create and rename files thousands of times keep them: memory when the
+// system offers a memory file system, since each rename on a disk waits for its journal.
+inline std::filesystem::path ScratchFolder(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const auto status = std::filesystem::status(shm, ec);
+    const bool usable = !ec && std::filesystem::is_directory(status) &&
+                        (status.permissions() & std::filesystem::perms::others_write) !=
+                            std::filesystem::perms::none;
+    return (usable ? shm : std::filesystem::temp_directory_path()) / name;
+}
+
 inline void WriteBytes(const std::filesystem::path& file, ByteView data) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc)

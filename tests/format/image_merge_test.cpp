@@ -70,7 +70,7 @@ TEST(PackDataHeader, SealedUnderTheImageHeaderPasswordAt72PlainBytes) {
 class ImageMerge : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kelp-merge-" + std::to_string(::getpid()));
+        dir_ = test::ScratchFolder("kelp-merge-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "game");
     }
