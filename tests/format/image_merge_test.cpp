@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +66,16 @@ TEST(PackDataHeader, SealedUnderTheImageHeaderPasswordAt72PlainBytes) {
     const TPackDataHeader back = TWMPackageImages::ReadFileHeader(sealed);
     EXPECT_EQ(back.Encode(), header.Encode());
     EXPECT_THROW(TWMPackageImages::ReadFileHeader(ByteView(sealed).first(79)), FormatError);
+
+    // on streams: written over the first 80 bytes, read from them
+    std::stringstream stream(std::string(100, 'x'));
+    TWMPackageImages::WriteHeader(stream, header);
+    EXPECT_EQ(stream.str().size(), 100u);
+    EXPECT_EQ(stream.str().substr(80), std::string(20, 'x'));
+    stream.seekg(0);
+    EXPECT_EQ(TWMPackageImages::ReadFileHeader(stream).Encode(), header.Encode());
+    std::istringstream shortStream(stream.str().substr(0, 50));
+    EXPECT_THROW(TWMPackageImages::ReadFileHeader(shortStream), FormatError);
 }
 
 class ImageMerge : public testing::Test {
