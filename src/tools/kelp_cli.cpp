@@ -4,6 +4,7 @@
 #include "tools/codec_command.h"
 #include "tools/crypt_command.h"
 #include "tools/launcher_command.h"
+#include "tools/minipack_command.h"
 #include "tools/serverlist_command.h"
 #include "tools/skin_command.h"
 
@@ -26,6 +27,7 @@ void PrintHelp() {
                  "  kelp --help\n"
                  "  kelp --version\n"
               << kCryptUsage << kSkinUsage << kLauncherUsage << kCodecUsage << kServerListUsage
+              << kMinipackUsage
               << "\n"
                  "Texts on the command line and on the terminal are UTF-8.\n"
                  "Exit status: 0 success, 1 error, 2 wrong usage.\n";
@@ -60,6 +62,10 @@ int Main(int argc, char** argv) {
             RunCodec(rest);
         } else if (command == "serverlist") {
             RunServerList(rest);
+        } else if (command == "minipack") {
+            RunMinipack(rest);
+        } else if (command == "imagelib") {
+            RunImagelib(rest);
         } else {
             throw UsageError("unknown command " + command);
         }

@@ -171,6 +171,66 @@ check "decode needs a file" 2 "$(status "$kelp" serverlist decode)"
 check "unknown serverlist subcommand" 2 "$(status "$kelp" serverlist frob)"
 "$kelp" --help | grep -q 'kelp serverlist encode' || { echo "FAIL: help lists serverlist"; failures=$((failures + 1)); }
 
+# micro-client resources: libraries made whole by merging one part into a new file, a site
+# built from them, stripped copies that take the site's parts back
+part() { # a part file of the given records; '' is an empty slot
+  printf '\335\356\377\314'
+  for record in "$@"; do
+    n=${#record}
+    printf "$(printf '\\%03o\\%03o\\000\\000' $((n & 255)) $((n >> 8 & 255)))"
+    printf '%s' "$record"
+  done
+}
+part aaaa bbbbbb '' ccc >"$work/p0"
+part xyz '' 12345 >"$work/p1"
+full=$work/full
+check "merge a new .wzl" "merged: images 0..3 of $full/Data/Prguse.wzl" \
+  "$("$kelp" imagelib merge "$full/Data/Prguse.wzl" --part "$work/p0" --range 0:3 --count 4 --format wzl)"
+check "merge again" "already present: images 0..3 of $full/Data/Prguse.wzl" \
+  "$("$kelp" imagelib merge "$full/Data/Prguse.wzl" --part "$work/p0" --range 0:3 --count 4 --format wzl)"
+{ printf '\003Hum'; head -c 40 /dev/zero; printf '\003\000\000\000'; head -c 24 /dev/zero; } >"$work/plain-header"
+"$kelp" crypt encrypt --password 5C83E0D2-6A4B-4E1F-8D3C-0B26F5A4E8D1 --in "$work/plain-header" --out "$work/header"
+check "merge a new .data" 0 "$(status "$kelp" imagelib merge "$full/Data/Hum.data" --part "$work/p1" --range 0:2 --count 3 --format data --header "$work/header")"
+"$kelp" imagelib inspect "$full/Data/Hum.data" >"$work/hum.json"
+grep -q '"indexOffSet": 88' "$work/hum.json" || { echo "FAIL: .data index after the records"; cat "$work/hum.json"; failures=$((failures + 1)); }
+grep -q '"present": 2' "$work/hum.json" && grep -q '"empty": 1' "$work/hum.json" || { echo "FAIL: .data counts"; failures=$((failures + 1)); }
+printf 'XXXX' >"$work/bad-part"
+msg=$("$kelp" imagelib merge "$work/new/a.wzl" --part "$work/bad-part" --range 0:0 --count 1 --format wzl 2>&1)
+check "bad part magic" "kelp: 校验失败 Part !" "$msg"
+check "no file for a bad part" "absent" "$([ -e "$work/new" ] && echo present || echo absent)"
+check "merge: bad format" 2 "$(status "$kelp" imagelib merge "$work/a.wzl" --part "$work/p0" --range 0:3 --count 4 --format wil)"
+check "merge: bad range" 2 "$(status "$kelp" imagelib merge "$work/a.wzl" --part "$work/p0" --range 3 --count 4 --format wzl)"
+check "merge: range outside" 1 "$(status "$kelp" imagelib merge "$work/a.wzl" --part "$work/p0" --range 0:4 --count 4 --format wzl)"
+
+mkdir -p "$full/Map" "$full/Wav"
+printf 'map data' >"$full/Map/0.map"
+printf 'RIFF sound' >"$full/Wav/Hit.WAV"
+"$kelp" minipack build --password 密码 --out "$work/site" --root "$full" --images-per-part 3 \
+  "$full/Data/Prguse.wzl" "$full/Data/Prguse.wzx" "$full/Data/Hum.data" "$full/Map/0.map" "$full/Wav/Hit.WAV" >"$work/build.out"
+grep -q '^library Data\\Prguse.wzl: wzl, 4 images in 2 parts' "$work/build.out" || { echo "FAIL: build summary"; cat "$work/build.out"; failures=$((failures + 1)); }
+for f in MiniVer.db Resources/Ping Data/Prguse/Prguse.wzl0 Data/Prguse/Prguse.wzl1 Data/Hum/Hum.data0 Map/0.map.z Wav/Hit.wav.z; do
+  [ -f "$work/site/$f" ] || { echo "FAIL: site lacks $f"; failures=$((failures + 1)); }
+done
+check "no part beyond the last" "absent" "$([ -e "$work/site/Data/Prguse/Prguse.wzl2" ] && echo present || echo absent)"
+"$kelp" minipack inspect "$work/site/MiniVer.db" --password 密码 >"$work/package.json"
+grep -q '"passwordAccepted": true' "$work/package.json" || { echo "FAIL: password accepted"; failures=$((failures + 1)); }
+grep -q '"name": "WAV\\\\HIT.WAV"' "$work/package.json" || { echo "FAIL: package files"; cat "$work/package.json"; failures=$((failures + 1)); }
+grep -q '"passwordAccepted": false' <("$kelp" minipack inspect "$work/site/MiniVer.db" --password other) || { echo "FAIL: wrong password refused"; failures=$((failures + 1)); }
+check "inspect a damaged package" 1 "$(status "$kelp" minipack inspect "$work/p0")"
+check "build outside --root" 2 "$(status "$kelp" minipack build --password x --out "$work/site2" --root "$full" "$work/p0")"
+check "build without --out" 2 "$(status "$kelp" minipack build --password x "$full/Map/0.map")"
+check "build with bad part size" 2 "$(status "$kelp" minipack build --password x --out "$work/site2" --images-per-part 0 "$full/Map/0.map")"
+
+"$kelp" minipack strip --root "$full" "$full/Data/Prguse.wzl" "$full/Data/Prguse.wzx" "$full/Data/Hum.data" --out "$work/game" >/dev/null
+grep -q '"missing": 3' <("$kelp" imagelib inspect "$work/game/Data/Hum.data") || { echo "FAIL: stripped .data"; failures=$((failures + 1)); }
+"$kelp" imagelib merge "$work/game/Data/Prguse.wzl" --part "$work/site/Data/Prguse/Prguse.wzl0" --range 0:2 --count 4 --format wzl >/dev/null
+"$kelp" imagelib merge "$work/game/Data/Prguse.wzl" --part "$work/site/Data/Prguse/Prguse.wzl1" --range 3:3 --count 4 --format wzl >/dev/null
+cmp -s "$full/Data/Prguse.wzl" "$work/game/Data/Prguse.wzl" && cmp -s "$full/Data/Prguse.wzx" "$work/game/Data/Prguse.wzx" \
+  || { echo "FAIL: stripped library merged back"; failures=$((failures + 1)); }
+"$kelp" imagelib merge "$work/game/Data/Hum.data" --part "$work/site/Data/Hum/Hum.data0" --range 0:2 --count 3 --format data >/dev/null
+grep -q '"present": 2' <("$kelp" imagelib inspect "$work/game/Data/Hum.data") || { echo "FAIL: stripped .data merged back"; failures=$((failures + 1)); }
+check "strip a plain file" 1 "$(status "$kelp" minipack strip --root "$full" "$full/Map/0.map" --out "$work/game")"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
