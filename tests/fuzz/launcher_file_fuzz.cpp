@@ -16,8 +16,16 @@ namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kelp;
-    static const fs::path scratch =
-        fs::temp_directory_path() / ("kelp-launcher-fuzz-" + std::to_string(::getpid()));
+    // one scratch folder per run, gone when the fuzzer ends
+    static const struct Scratch {
+        fs::path path =
+            fs::temp_directory_path() / ("kelp-launcher-fuzz-" + std::to_string(::getpid()));
+        ~Scratch() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } scratchFolder;
+    const fs::path& scratch = scratchFolder.path;
     if (size == 0)
         return 0;
     Bytes file;
