@@ -1,0 +1,50 @@
+#pragma once
+
+// Blocking HTTP GET over libcurl, for worker threads. Every download of the launcher goes
+// through here: the server list, resource-site probes and, later, the update files.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace kelp::net {
+
+// Connection failures, time-outs, an unwritable target and a cancelled transfer.
+class HttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct HttpOptions {
+    // Ask caches and proxies for a fresh copy.
+    bool noCache = true;
+    // A peer that does not answer the connection within this many seconds fails.
+    long connectTimeoutSeconds = 10;
+    // A transfer slower than 1 byte/s for this many seconds fails (a dead peer mid-transfer).
+    long stallTimeoutSeconds = 30;
+    // Called now and then with the bytes received and the expected total (0 when unknown);
+    // returning false cancels the transfer (HttpError).
+    std::function<bool(std::int64_t received, std::int64_t total)> progress;
+};
+
+struct HttpResponse {
+    long status = 0;
+    // The Content-Length the server announced, -1 when it gave none.
+    std::int64_t contentLength = -1;
+    // The body, for Get; empty for GetToFile.
+    std::string body;
+};
+
+inline constexpr const char* kUserAgent =
+    "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
+
+// Any status is returned (the caller decides what a 404 means); only failures to get an
+// answer throw HttpError.
+HttpResponse Get(const std::string& url, const HttpOptions& options = {});
+// The body goes to file (replaced); on an error status or failure the file is removed.
+HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file,
+                       const HttpOptions& options = {});
+
+} // namespace kelp::net
