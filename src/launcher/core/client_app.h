@@ -4,6 +4,7 @@
 // and the game processes it started. The network work (server list, updates, accounts, game
 // start) joins it in later steps; until then those buttons say so on the status line.
 
+#include "launcher/core/message_type.h"
 #include "launcher/util/game_settings.h"
 #include "launcher/util/kernel_monitor.h"
 #include "skin/application.h"
@@ -23,8 +24,6 @@ class TuTreeView;
 } // namespace kelp::skin
 
 namespace kelp::launcher {
-
-enum class TMessageType { mtNormal, mtError, mtWaringin };
 
 class TFrmSetting;
 
