@@ -7,6 +7,7 @@
 #include "launcher/util/game_folder.h"
 #include "launcher/util/game_settings.h"
 #include "launcher/util/kernel_monitor.h"
+#include "launcher/util/message_box.h"
 #include "platform/process.h"
 #include "skin/image_button.h"
 #include "skin/labels.h"
@@ -104,9 +105,10 @@ TEST_F(Folder, TheDialogKeepsInvalidChoicesOpen) {
     std::ofstream(launcher) << "launcher";
     TfrmDirChoose dialog(launcher, std::nullopt, {});
     QStringList warnings;
-    dialog.WarningBox = [&warnings](const QString& title, const QString& text) {
-        warnings << title + "|" + text;
-    };
+    const TMessageBoxResponderScope answer([&warnings](const TMessageBoxCall& call) {
+        warnings << call.Caption + "|" + call.Text;
+        return QMessageBox::Ok;
+    });
     dialog.AddFolder(dir_ / "vanished", true);
     dialog.show();
     dialog.BtnOK.click();

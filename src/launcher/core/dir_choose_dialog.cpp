@@ -1,9 +1,10 @@
 #include "launcher/core/dir_choose_dialog.h"
 
+#include "launcher/util/message_box.h"
+
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace kelp::launcher {
@@ -30,9 +31,6 @@ TfrmDirChoose::TfrmDirChoose(std::filesystem::path launcher,
     , proposal_(std::move(proposal))
     , drives_(std::move(drives)) {
     setWindowTitle(QStringLiteral("请选择Quill安装路径"));
-    WarningBox = [this](const QString& title, const QString& text) {
-        QMessageBox::warning(this, title, text);
-    };
     BtnOK.setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(&BtnSearch);
@@ -135,10 +133,10 @@ void TfrmDirChoose::accept() {
     if (item)
         result_ = ValidateGameFolder(item->text().toStdString(), launcher_);
     if (!result_) {
-        WarningBox(QStringLiteral("提示"),
-                   QStringLiteral("　　选择目录不是有效的Quill根目录，请选择列表中\r\n"
-                                  "的Quill目录或者点击“深度搜索...”或“手工选择”\r\n"
-                                  "进行Quill目录查找"));
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("提示"),
+                    QStringLiteral("　　选择目录不是有效的Quill根目录，请选择列表中\r\n"
+                                   "的Quill目录或者点击“深度搜索...”或“手工选择”\r\n"
+                                   "进行Quill目录查找"));
         return;
     }
     QDialog::accept();

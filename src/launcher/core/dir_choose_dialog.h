@@ -10,7 +10,6 @@
 #include <QPushButton>
 
 #include <atomic>
-#include <functional>
 #include <optional>
 #include <thread>
 
@@ -38,9 +37,6 @@ public:
     QPushButton BtnChoose;
     QPushButton BtnOK;
     QPushButton BtnCancel;
-
-    // How warnings reach the player; tests answer them here.
-    std::function<void(const QString& title, const QString& text)> WarningBox;
 
 public slots:
     void accept() override;
