@@ -57,6 +57,9 @@ public:
 
     // Text as the socket read it; the events of the answers it completes, in order.
     std::vector<TAccountEvent> DataReceived(std::string_view text);
+    // A new connection starts framing afresh: a frame the old one left half-read would
+    // otherwise swallow the first answer of the new one. Counter and key stay.
+    void NewConnection() { FReader.Clear(); }
 
     // The digit of the next frame: 0 for the first of the run, then 1 to 9 over and over.
     std::uint8_t Code() const { return FCode; }

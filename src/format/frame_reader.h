@@ -21,6 +21,12 @@ public:
     // Text still pending beyond the limit afterwards is dropped.
     std::vector<std::string> Append(std::string_view text);
 
+    // Forgets a partial frame, e.g. of a connection that has gone: its rest never comes.
+    void Clear() {
+        FBufferStr.clear();
+        FOverflowed = false;
+    }
+
     const std::string& Pending() const { return FBufferStr; }
     // Whether the last Append dropped pending text for the limit.
     bool Overflowed() const { return FOverflowed; }

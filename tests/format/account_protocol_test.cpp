@@ -236,6 +236,16 @@ TEST_F(AccountClientTest, ReadsCutAnywhereGiveTheSameEventsOnce) {
     }
 }
 
+TEST_F(AccountClientTest, ANewConnectionForgetsTheHalfFrameOfTheOldOne) {
+    const std::string answer = Answer(codec, kIdentPasswordChanged);
+    EXPECT_TRUE(Receive(answer.substr(0, 10)).empty());
+    // without the reset the new connection's answer would end the stale frame and be lost
+    client.NewConnection();
+    EXPECT_EQ(client.Reader().Pending(), "");
+    EXPECT_EQ(Receive(answer),
+              std::vector<TAccountEvent>{Event(TAccountEventKind::PasswordChanged)});
+}
+
 TEST(FrameReader, KeepsPartialFramesAndDropsJunk) {
     TFrameReader reader;
     EXPECT_TRUE(reader.Append("junk#ab").empty());
