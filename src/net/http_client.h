@@ -17,6 +17,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The progress callback asked to stop; a caller that cancels on purpose can tell it apart.
+class HttpCancelled : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 struct HttpOptions {
     // Ask caches and proxies for a fresh copy.
     bool noCache = true;
@@ -41,9 +47,10 @@ inline constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
 
 // Any status is returned (the caller decides what a 404 means); only failures to get an
-// answer throw HttpError.
+// answer throw HttpError. Each call opens its own connection; HttpSession keeps one alive.
 HttpResponse Get(const std::string& url, const HttpOptions& options = {});
-// The body goes to file (replaced); on an error status or failure the file is removed.
+// The body goes to a temporary file beside file, which replaces file only on a 2xx status;
+// on any other status or a failure file is left as it was and no partial file remains.
 HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file,
                        const HttpOptions& options = {});
 
