@@ -7,6 +7,7 @@
 #include "tools/minipack_command.h"
 #include "tools/serverlist_command.h"
 #include "tools/skin_command.h"
+#include "tools/startrecord_command.h"
 
 #include <clocale>
 #include <exception>
@@ -27,7 +28,7 @@ void PrintHelp() {
                  "  kelp --help\n"
                  "  kelp --version\n"
               << kCryptUsage << kSkinUsage << kLauncherUsage << kCodecUsage << kServerListUsage
-              << kMinipackUsage
+              << kMinipackUsage << kStartRecordUsage
               << "\n"
                  "Texts on the command line and on the terminal are UTF-8.\n"
                  "Exit status: 0 success, 1 error, 2 wrong usage.\n";
@@ -66,6 +67,8 @@ int Main(int argc, char** argv) {
             RunMinipack(rest);
         } else if (command == "imagelib") {
             RunImagelib(rest);
+        } else if (command == "startrecord") {
+            RunStartRecord(rest);
         } else {
             throw UsageError("unknown command " + command);
         }

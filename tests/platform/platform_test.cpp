@@ -1,6 +1,7 @@
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/scripts.h"
+#include "platform/shortcut.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,25 @@ TEST(Process, TemporaryNamesAndTheDesktop) {
     ::setenv("XDG_DESKTOP_DIR", "/home/player/桌面", 1);
     EXPECT_EQ(DesktopFolder(), fs::path("/home/player/桌面"));
     ::unsetenv("XDG_DESKTOP_DIR");
+}
+
+TEST(Shortcut, WrittenOnceWithTheLauncherQuoted) {
+    const fs::path desktop =
+        fs::temp_directory_path() / ("kelp-desktop-" + std::to_string(::getpid()));
+    fs::remove_all(desktop);
+    const fs::path launcher = "/games/传奇 \"$HOME\"/登录器";
+    ASSERT_TRUE(CreateDesktopShortcut(desktop, "登录器", launcher));
+    std::ifstream in(desktop / "登录器.desktop");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("Exec=\"/games/传奇 \\\\\"\\\\$HOME\\\\\"/登录器\"\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Path=/games/传奇 \"$HOME\"\n"), std::string::npos) << text;
+    // the player's own edits stay
+    std::ofstream(desktop / "登录器.desktop") << "mine";
+    EXPECT_FALSE(CreateDesktopShortcut(desktop, "登录器", launcher));
+    std::ifstream again(desktop / "登录器.desktop");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), "mine");
+    fs::remove_all(desktop);
 }
 
 } // namespace

@@ -1,13 +1,29 @@
 #include "launcher/core/client_app.h"
 
+#include "format/server_info.h"
+#include "format/start_record.h"
+#include "launcher/account/account_buttons.h"
+#include "launcher/account/account_connection.h"
+#include "launcher/account/account_texts.h"
+#include "launcher/account/change_password_dialog.h"
+#include "launcher/account/get_back_password_dialog.h"
+#include "launcher/account/new_account_dialog.h"
+#include "launcher/core/game_start.h"
 #include "launcher/core/setting_dialog.h"
+#include "launcher/util/centre_over.h"
+#include "launcher/util/message_box.h"
+#include "platform/process.h"
 #include "skin/form.h"
 #include "skin/labels.h"
+#include "skin/progress_bar.h"
 #include "skin/types.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QUrl>
+
+#include <climits>
 
 namespace kelp::launcher {
 namespace {
@@ -20,11 +36,25 @@ std::weak_ptr<TuClientApp>& Current() {
     return current;
 }
 
+// Progress bars count in int; byte counts of large files do not fit.
+int Scaled(std::int64_t value, std::int64_t total) {
+    if (total <= INT_MAX)
+        return static_cast<int>(value);
+    return static_cast<int>(value / (total / INT_MAX + 1));
+}
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
 } // namespace
 
 TuClientApp::TuClientApp(std::string title)
     : title_(std::move(title))
+    , FClientSocket(std::make_unique<TAccountConnection>())
+    , FServerInfo(std::make_shared<TServerInfo>())
     , kernelMonitor_(std::make_unique<TDMKernelMonitor>()) {
+    ConnectAccountEvents();
     FTimer.setInterval(1000);
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &TuClientApp::StartupPass);
@@ -34,7 +64,15 @@ TuClientApp::TuClientApp(std::string title)
     });
 }
 
-TuClientApp::~TuClientApp() = default;
+TuClientApp::~TuClientApp() {
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+int TuClientApp::MaxClient() const {
+    return FServerInfo->MaxClient();
+}
 
 void TuClientApp::Open() {
     FTimer.start();
@@ -42,16 +80,6 @@ void TuClientApp::Open() {
 
 void TuClientApp::SetSettingsDialog(TFrmSetting* dialog) {
     settingsDialog_ = dialog;
-}
-
-void TuClientApp::StartupPass() {
-    // the server list and the updates come first here once they exist; the player's own
-    // settings then override what the list says
-    std::vector<std::string> modes = ListScreenModes();
-    ReadSettingsFile(settings_, SettingsFile(title_), modes);
-    FAtCheckVer = false;
-    kernelMonitor_->SetSpeed(true);
-    emit StartupFinished();
 }
 
 void TuClientApp::Print(TMessageType type, const QString& message) {
@@ -68,24 +96,170 @@ void TuClientApp::Print(TMessageType type, const QString& message) {
     }
 }
 
-void TuClientApp::NotYetAvailable() {
-    Print(TMessageType::mtWaringin, QStringLiteral("此功能尚未开放"));
+template <class Bar> void TuClientApp::ForEachBar(const std::function<void(Bar&)>& act) {
+    if (FMainForm)
+        for (Bar* bar : FMainForm->findChildren<Bar*>())
+            act(*bar);
+}
+
+void TuClientApp::FileBegins() {
+    ForEachBar<skin::TuCurProgressBar>([](QProgressBar& bar) {
+        bar.setRange(0, 100);
+        bar.setValue(0);
+    });
+}
+
+void TuClientApp::FileEnds() {
+    ForEachBar<skin::TuCurProgressBar>([](QProgressBar& bar) { bar.setValue(bar.maximum()); });
+    ItemEnds();
+}
+
+void TuClientApp::Progress(std::int64_t total, std::int64_t done) {
+    ForEachBar<skin::TuCurProgressBar>([=](QProgressBar& bar) {
+        bar.setRange(0, Scaled(total, total));
+        bar.setValue(Scaled(done, total));
+    });
+}
+
+void TuClientApp::ItemBegins(std::int64_t total) {
+    ForEachBar<skin::TuCurProgressBar>(
+        [=](QProgressBar& bar) { bar.setRange(0, Scaled(total, total)); });
+}
+
+void TuClientApp::ItemEnds() {
+    ForEachBar<skin::TuAllProgressBar>([](QProgressBar& bar) {
+        if (bar.value() + 1 > bar.maximum())
+            bar.setMaximum(bar.value() + 1);
+        bar.setValue(bar.value() + 1);
+    });
 }
 
 void TuClientApp::StartGame() {
-    NotYetAvailable();
+    // the resource service for micro clients and its port join here once it exists
+    const TServerInfo& doc = *FServerInfo;
+    std::filesystem::path client;
+    try {
+        client = ClientProgram(launch_.gameFolder, doc.ClientFileName());
+    } catch (const std::exception& e) {
+        Print(TMessageType::mtError, QStringLiteral("游戏客户端的文件名无效：") + Text(e.what()));
+        return;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(client, ec)) {
+        Print(TMessageType::mtError, QStringLiteral("找不到游戏客户端 %1，请检查游戏目录")
+                                         .arg(Text(client.filename().string())));
+        return;
+    }
+    if (static_cast<int>(startedProcesses_.size()) >= MaxClient()) {
+        ShowMessage(FMainForm, QMessageBox::Critical, QStringLiteral("提示"),
+                    QStringLiteral("已经打开了 %1 个游戏客户端，不能再多开了。").arg(MaxClient()));
+        return;
+    }
+
+    StartRecord record;
+    record.displayName = selected_.displayName;
+    record.serverName = selected_.serverName;
+    record.address = selected_.address;
+    record.port = selected_.port;
+    record.key = selected_.key;
+    record.resFolder = doc.ResFolder();
+    if (!record.resFolder.empty() && record.resFolder.back() != '\\')
+        record.resFolder += '\\';
+    record.fullScreen = settings_.fullScreen;
+    record.verticalSync = settings_.verticalSync;
+    record.acceleration3D = settings_.acceleration3D;
+    record.microClient = false; // no resource service yet: the client must not wait for one
+    record.width = settings_.width;
+    record.height = settings_.height;
+    record.homeURL = doc.HomeURL();
+    record.payURL = doc.PayURL();
+    record.protectedFileList = securityListPath_;
+
+    GameLaunch launch;
+    try {
+        launch = PlanGameLaunch(client, settings_.runner, EncodeStartRecord(record));
+    } catch (const std::exception& e) {
+        Print(TMessageType::mtError,
+              QStringLiteral("找不到运行 Windows 游戏客户端的程序 %1，请先安装它")
+                  .arg(Text(e.what())));
+        return;
+    }
+    platform::ProcessId process = 0;
+    try {
+        process = platform::StartProcess(launch.program, launch.args, launch_.gameFolder);
+    } catch (const std::exception& e) {
+        Print(TMessageType::mtError, QStringLiteral("启动游戏客户端失败 Error:") + Text(e.what()));
+        return;
+    }
+    startedProcesses_.push_back(std::to_string(process));
+    QWidget* splash = FMainForm ? FMainForm->parentWidget() : nullptr;
+    const bool full = static_cast<int>(startedProcesses_.size()) >= MaxClient();
+    for (QWidget* window : {static_cast<QWidget*>(FMainForm.data()), splash}) {
+        if (!window)
+            continue;
+        if (full)
+            window->hide(); // shown again when a client ends
+        else
+            window->showMinimized();
+    }
 }
+
+void TuClientApp::ConnectAccountEvents() {
+    TAccountConnection& socket = *FClientSocket;
+    connect(&socket, &TAccountConnection::ConnectedToServer, this, [this] {
+        Print(TMessageType::mtNormal, AccountStatusTexts::Connected());
+        SetAccountButtons(true);
+    });
+    connect(&socket, &TAccountConnection::DisconnectedFromServer, this, [this](bool wasOpen) {
+        Print(TMessageType::mtError, AccountStatusTexts::Disconnected(wasOpen));
+        FNeedTokenID = true;
+        SetAccountButtons(false);
+    });
+    connect(&socket, &TAccountConnection::ConnectionFailed, this, [this](int code) {
+        if (const QString text = AccountStatusTexts::ConnectionFailed(code); !text.isEmpty())
+            Print(TMessageType::mtError, text);
+        SetAccountButtons(false);
+    });
+}
+
+void TuClientApp::SetAccountButtons(bool enabled) {
+    if (FMainForm)
+        SetAccountButtonsEnabled(*FMainForm, enabled);
+}
+
+template <class Dialog> Dialog& TuClientApp::EnsureDialog(QPointer<Dialog>& dialog) {
+    if (!dialog)
+        dialog = new Dialog(*FClientSocket, FMainForm); // owned by the launcher window
+    return *dialog;
+}
+
 void TuClientApp::NewAccount() {
-    NotYetAvailable();
+    if (!FMainForm)
+        return;
+    TFrmNewAccount& dialog = EnsureDialog(newAccountDialog_);
+    dialog.Initializa(*FServerInfo);
+    ExecCentredOver(dialog, *FMainForm);
 }
+
 void TuClientApp::ChangePassWord() {
-    NotYetAvailable();
+    if (!FMainForm)
+        return;
+    TFRMChangePWD& dialog = EnsureDialog(changePasswordDialog_);
+    dialog.Initializa();
+    ExecCentredOver(dialog, *FMainForm);
 }
+
 void TuClientApp::GetBackPassWord() {
-    NotYetAvailable();
+    if (!FMainForm)
+        return;
+    TfrmGetBackPwd& dialog = EnsureDialog(getBackPasswordDialog_);
+    dialog.Initializa();
+    ExecCentredOver(dialog, *FMainForm);
 }
 
 void TuClientApp::CloseClient() {
+    stop_ = true;
+    FClientSocket->Close();
     if (FMainForm)
         FMainForm->close();
     QApplication::quit();
@@ -107,12 +281,9 @@ void TuClientApp::GameConfig() {
     if (!settingsDialog_)
         return;
     settingsDialog_->LoadConfig(settings_);
-    if (FMainForm) {
-        QRect area = settingsDialog_->frameGeometry();
-        area.moveCenter(FMainForm->frameGeometry().center());
-        settingsDialog_->move(area.topLeft());
-    }
-    if (settingsDialog_->exec() == QDialog::Accepted) {
+    const int answer =
+        FMainForm ? ExecCentredOver(*settingsDialog_, *FMainForm) : settingsDialog_->exec();
+    if (answer == QDialog::Accepted) {
         settingsDialog_->StoreConfig(settings_);
         WriteSettingsFile(settings_, SettingsFile(title_));
     }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The launcher's controller: what the skin's buttons do, the status line, the game settings
-// and the game processes it started. The network work (server list, updates, accounts, game
-// start) joins it in later steps; until then those buttons say so on the status line.
+// The launcher's controller: what the skin's buttons do, the start-up pass (server list,
+// embedded files, shortcut, updates), the status line and progress bars, the chosen login
+// server, the game settings and the game processes it started.
 
+#include "format/payload.h"
 #include "launcher/core/message_type.h"
 #include "launcher/util/game_settings.h"
 #include "launcher/util/kernel_monitor.h"
@@ -14,18 +15,59 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+class QTreeWidgetItem;
+
+namespace kelp {
+class TServerInfo;
+class TServerItem;
+} // namespace kelp
 
 namespace kelp::skin {
 class TuForm;
 class TuTreeView;
+class TuServerCombobox;
 } // namespace kelp::skin
 
 namespace kelp::launcher {
 
+class TAccountConnection;
+class TFRMChangePWD;
+class TFrmNewAccount;
 class TFrmSetting;
+class TfrmGetBackPwd;
+
+// Where this launcher runs: filled by the start-up before the window opens.
+struct LaunchContext {
+    std::filesystem::path executable;
+    std::filesystem::path gameFolder; // with its trailing separator
+    PayloadRecord record;
+};
+
+// The steps that later parts of the launcher plug into the start-up pass. Each runs on the
+// start-up worker with the document in place; an empty one is skipped.
+struct StartupHooks {
+    // True when the launcher is being replaced by a newer version: the launcher then ends.
+    std::function<bool(const TServerInfo&)> selfUpdate;
+    // The system and background file updates and the files fetched when needed.
+    std::function<void(const TServerInfo&)> fileUpdates;
+};
+
+// The login server the player chose last.
+struct SelectedServer {
+    std::string displayName;
+    std::string serverName;
+    std::string address; // IPv4 as text; a host name is resolved first
+    int port = 0;
+    std::string key;
+};
 
 class TuClientApp : public QObject, public skin::IuApplication {
     Q_OBJECT
@@ -35,22 +77,46 @@ public:
 
     const std::string& Title() const { return title_; }
     bool CheckVer() const { return FAtCheckVer; }
-    int MaxClient() const { return maxClient_; }
+    int MaxClient() const;
 
     skin::TuForm* MainForm() const { return FMainForm; }
     void SetMainForm(skin::TuForm* form) { FMainForm = form; }
     void SetSettingsDialog(TFrmSetting* dialog);
+    void SetLaunchContext(LaunchContext context) { launch_ = std::move(context); }
+    const LaunchContext& Launch() const { return launch_; }
+    void SetStartupHooks(StartupHooks hooks) { hooks_ = std::move(hooks); }
+
+    // The skin's server views; the launcher window hands them over when it prepares the skin.
     QPointer<skin::TuTreeView> TreeView;
+    void AttachTree(skin::TuTreeView& tree);
+    void AttachCombobox(skin::TuServerCombobox& combo);
 
     // Starts the start-up pass a second after the window is up.
     void Open();
     // The message on every information label of the skin, in the colour of its kind.
     void Print(TMessageType type, const QString& message);
+    void PrintEx(const QString& message) { Print(TMessageType::mtNormal, message); }
 
+    // What the updates report, on the skin's progress bars.
+    void FileBegins();
+    void FileEnds();
+    void Progress(std::int64_t total, std::int64_t done);
+    void ItemBegins(std::int64_t total);
+    void ItemEnds();
+
+    const TServerInfo& ServerInfo() const { return *FServerInfo; }
+    const SelectedServer& Selected() const { return selected_; }
+    const std::string& SecurityListPath() const { return securityListPath_; }
+    const std::string& ResourceSite() const { return resourceSite_; }
     GameSettings& Settings() { return settings_; }
     // Process ids of the game clients this launcher started, as decimal text.
     std::vector<std::string>& StartedProcesses() { return startedProcesses_; }
     TDMKernelMonitor& KernelMonitor() { return *kernelMonitor_; }
+
+    // A server picked in the tree or the drop-down; nullptr or one without host and port only
+    // warns. Connects to its login server.
+    void ChooseServer(TServerItem* server);
+    TAccountConnection& Connection() { return *FClientSocket; }
 
     // IuApplication
     void StartGame() override;
@@ -64,20 +130,51 @@ public:
 signals:
     // After the start-up pass; the tests and the launch timing wait for it.
     void StartupFinished();
+    // A server list is shown in the skin.
+    void ServerListShown();
+    // A server was chosen and its address is known; the connection is being opened.
+    void ServerChosen();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void StartupPass();
-    void NotYetAvailable();
+    void RunStartupSteps(std::vector<std::string> modes);
+    void FinishStartup();
+    void ExtractEmbeddedFiles(const TServerInfo& doc);
+    void CreateShortcut();
+    void Post(std::function<void()> work);
+    void PostPrint(TMessageType type, const std::string& message);
+    void ServerChosenAt(TServerItem& server, const std::string& address);
+    void SetAccountButtons(bool enabled);
+    void ConnectAccountEvents();
+    template <class Dialog> Dialog& EnsureDialog(QPointer<Dialog>& dialog);
+    template <class Bar> void ForEachBar(const std::function<void(Bar&)>& act);
 
     std::string title_;
+    LaunchContext launch_;
+    StartupHooks hooks_;
     bool FAtCheckVer = true;
-    int maxClient_ = 3;
     QPointer<skin::TuForm> FMainForm;
     QPointer<TFrmSetting> settingsDialog_;
+    QPointer<TFrmNewAccount> newAccountDialog_;
+    QPointer<TFRMChangePWD> changePasswordDialog_;
+    QPointer<TfrmGetBackPwd> getBackPasswordDialog_;
+    std::unique_ptr<TAccountConnection> FClientSocket;
+    bool FNeedTokenID = false;
     QTimer FTimer;
+    std::shared_ptr<TServerInfo> FServerInfo;
+    SelectedServer selected_;
     GameSettings settings_;
+    std::string securityListPath_;
+    std::string resourceSite_;
+    bool createShortCut_ = false;
     std::vector<std::string> startedProcesses_;
     std::unique_ptr<TDMKernelMonitor> kernelMonitor_;
+    std::uint64_t choice_ = 0; // the latest server choice; older name lookups are dropped
+    std::atomic<bool> stop_{false};
+    std::thread worker_; // the start-up pass; joined before anything it uses goes
 };
 
 // The one controller of the process, installed as the skin's application.

@@ -81,9 +81,11 @@ void TMainForm::PrepareComponents(bool trueColor) {
         } else if (auto* tree = qobject_cast<skin::TuTreeView*>(child)) {
             tree->clear();
             if (controller)
-                controller->TreeView = tree;
+                controller->AttachTree(*tree);
         } else if (auto* combo = qobject_cast<skin::TuServerCombobox*>(child)) {
             combo->clear();
+            if (controller)
+                controller->AttachCombobox(*combo);
         } else if (auto* image = qobject_cast<skin::TuImage*>(child)) {
             if (trueColor && TransparentColor() && image->IsVisible()) {
                 image->SetVisible(false);

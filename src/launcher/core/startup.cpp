@@ -6,11 +6,13 @@
 #include "launcher/core/client_app.h"
 #include "launcher/core/dir_choose_dialog.h"
 #include "launcher/core/main_form.h"
+#include "launcher/core/server_display.h"
 #include "launcher/core/setting_dialog.h"
 #include "launcher/core/splash_form.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/scripts.h"
+#include "skin/server_views.h"
 #include "skin/skin_app.h"
 
 #include <QApplication>
@@ -52,16 +54,15 @@ int RefuseTemplate(const std::string& why) {
     return 1;
 }
 
-// Test hooks: report when the skin is up, take a picture of the screen, end.
-void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main,
+// Test hooks: report when the skin is up; once the start-up pass is done, play the first
+// server (the demo), take a picture of the screen, end.
+void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main, TuClientApp& controller,
                   const QElapsedTimer& clock) {
     if (qEnvironmentVariableIsSet("KELP_LOGIN_REPORT_SKIN"))
         std::cout << "skin applied after " << clock.elapsed() << " ms" << std::endl;
     const QString shot = qEnvironmentVariable("KELP_LOGIN_SCREENSHOT");
-    const bool quit = qEnvironmentVariableIsSet("KELP_LOGIN_EXIT_AFTER_SKIN");
-    if (shot.isEmpty() && !quit)
-        return;
-    QTimer::singleShot(shot.isEmpty() ? 0 : 1500, &main, [&splash, &main, shot] {
+    const bool play = qEnvironmentVariableIsSet("KELP_LOGIN_AUTOPLAY");
+    auto end = [&splash, &main, shot] {
         if (!shot.isEmpty()) {
             QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(
                 0, main.x(), main.y(), main.width(), main.height());
@@ -72,6 +73,25 @@ void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main,
         }
         splash.close();
         QApplication::quit();
+    };
+    if (qEnvironmentVariableIsSet("KELP_LOGIN_EXIT_AFTER_SKIN")) {
+        QTimer::singleShot(0, &main, end);
+        return;
+    }
+    if (shot.isEmpty() && !play)
+        return;
+    QObject::connect(&controller, &TuClientApp::StartupFinished, &main, [&, play, end] {
+        // the browser needs a moment for its first frame
+        if (!shot.isEmpty())
+            QTimer::singleShot(3000, &main, end);
+        if (!play || !controller.TreeView || !controller.TreeView->topLevelItemCount())
+            return;
+        QObject::connect(&controller, &TuClientApp::ServerChosen, &main, [&controller] {
+            controller.StartGame();
+            std::cout << "game client started: " << controller.StartedProcesses().size()
+                      << std::endl;
+        });
+        controller.ChooseServer(ServerOf(controller.TreeView->topLevelItem(0)->child(0)));
     });
 }
 
@@ -137,6 +157,7 @@ int RunLauncher(int argc, char** argv) {
         TMainForm main(&splash);
         splash.SetMainForm(&main);
         controller->SetMainForm(&main);
+        controller->SetLaunchContext({executable, game->gameFolder, launcher->Record()});
         TFrmSetting settings(&main);
         controller->SetSettingsDialog(&settings);
         lock->Listen([&splash] {
@@ -160,7 +181,7 @@ int RunLauncher(int argc, char** argv) {
         main.show();
         splash.AlginMainForm();
         controller->Open();
-        ArmTestHooks(splash, main, clock);
+        ArmTestHooks(splash, main, *controller, clock);
         // 13
         status = QApplication::exec();
         lock.reset();

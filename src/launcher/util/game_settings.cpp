@@ -13,6 +13,7 @@ constexpr std::string_view kResolution = "分辨率";
 constexpr std::string_view kFullScreen = "窗口化"; // holds the full-screen flag, as it always has
 constexpr std::string_view kVerticalSync = "垂直同步";
 constexpr std::string_view kAcceleration = "3D加速";
+constexpr std::string_view kRunner = "客户端运行程序";
 
 } // namespace
 
@@ -56,6 +57,8 @@ void ReadSettingsFile(GameSettings& settings, const std::filesystem::path& file,
         settings.verticalSync = ini.ReadBoolean(kSection, kVerticalSync, settings.verticalSync);
     if (ini.ValueExist(kSection, kAcceleration))
         settings.acceleration3D = ini.ReadBoolean(kSection, kAcceleration, settings.acceleration3D);
+    if (const std::string runner = ini.ReadString(kSection, kRunner, ""); !runner.empty())
+        settings.runner = runner;
 }
 
 void WriteSettingsFile(const GameSettings& settings, const std::filesystem::path& file) {

@@ -15,6 +15,8 @@ struct GameSettings {
     bool acceleration3D = false;
     int width = 1024;
     int height = 768;
+    // What runs a Windows game client on Linux; only ever set in the file by hand.
+    std::string runner = "wine";
 
     std::string Resolution() const; // "1024x768"
 };

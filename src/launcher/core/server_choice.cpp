@@ -1,0 +1,111 @@
+// Choosing a login server in the skin's tree or drop-down.
+
+#include "launcher/core/server_choice.h"
+
+#include "format/msg_codec.h"
+#include "format/server_info.h"
+#include "launcher/account/account_connection.h"
+#include "launcher/core/client_app.h"
+#include "launcher/core/server_display.h"
+#include "skin/form.h"
+#include "skin/server_views.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <charconv>
+#include <regex>
+
+namespace kelp::launcher {
+
+bool HasDottedAddress(std::string_view host) {
+    static const std::regex pattern(
+        R"(((?:(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d)))\.){3}(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d)))))");
+    return std::regex_search(host.begin(), host.end(), pattern);
+}
+
+void TuClientApp::AttachTree(skin::TuTreeView& tree) {
+    TreeView = &tree;
+    tree.viewport()->installEventFilter(this);
+    tree.installEventFilter(this);
+}
+
+void TuClientApp::AttachCombobox(skin::TuServerCombobox& combo) {
+    // activated comes from the player only, never from filling the list
+    connect(&combo, &QComboBox::activated, this, [this, &combo](int index) {
+        if (FAtCheckVer)
+            return;
+        ChooseServer(ServerOf(combo, index));
+    });
+}
+
+bool TuClientApp::eventFilter(QObject* watched, QEvent* event) {
+    if (!TreeView)
+        return false;
+    if (watched == TreeView->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (QTreeWidgetItem* node = TreeView->itemAt(press->position().toPoint()))
+            ChooseServer(ServerOf(node));
+        // the selection stays put while the versions are checked
+        return FAtCheckVer;
+    }
+    if (watched == TreeView && event->type() == QEvent::KeyPress && FAtCheckVer)
+        return true;
+    return false;
+}
+
+void TuClientApp::ChooseServer(TServerItem* server) {
+    SetAccountButtons(false);
+    const std::uint64_t choice = ++choice_;
+    if (!server || server->Host().empty() || server->Port() <= 0 || server->Port() > 65535) {
+        Print(TMessageType::mtWaringin, QStringLiteral("该服务器暂未开放，请选择其他服务器"));
+        return;
+    }
+    if (HasDottedAddress(server->Host())) {
+        ServerChosenAt(*server, server->Host());
+        return;
+    }
+    Print(TMessageType::mtWaringin, QStringLiteral("正在解析服务器地址..."));
+    // a name lookup must not freeze the window; a newer choice overrides this one
+    QHostInfo::lookupHost(QString::fromStdString(server->Host()), this,
+                          [this, choice, server, owner = FServerInfo](const QHostInfo& info) {
+                              if (choice != choice_ || owner != FServerInfo)
+                                  return;
+                              for (const QHostAddress& a : info.addresses())
+                                  if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                                      ServerChosenAt(*server, a.toString().toStdString());
+                                      return;
+                                  }
+                              Print(TMessageType::mtError,
+                                    QStringLiteral("无法解析服务器地址 %1")
+                                        .arg(QString::fromStdString(server->Host())));
+                          });
+}
+
+void TuClientApp::ServerChosenAt(TServerItem& server, const std::string& address) {
+    const std::string& key = server.Key();
+    int keyValue = 0;
+    if (!key.empty()) {
+        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), keyValue);
+        if (error != std::errc() || end != key.data() + key.size()) {
+            Print(TMessageType::mtError, QStringLiteral("服务器密钥无效，请联系游戏管理员"));
+            return;
+        }
+    }
+    server.SetActive(true);
+    if (TreeView)
+        ColourServerTree(*TreeView);
+    selected_ = {server.DisplayName(), server.ServerName(), address, server.Port(), key};
+    if (!key.empty())
+        ProcessCodec().SetCodecKey(static_cast<std::uint16_t>(keyValue));
+    FNeedTokenID = true;
+    FClientSocket->Open(QString::fromStdString(address), static_cast<quint16>(server.Port()));
+    Print(
+        TMessageType::mtWaringin,
+        QStringLiteral("正在连接服务器 %1 ...").arg(QString::fromStdString(server.DisplayName())));
+    emit ServerChosen();
+}
+
+} // namespace kelp::launcher

@@ -1,0 +1,108 @@
+#include "launcher/core/server_display.h"
+
+#include "format/server_info.h"
+#include "skin/image_button.h"
+#include "skin/server_views.h"
+#include "skin/types.h"
+#include "skin/web_browser.h"
+
+#include <QSignalBlocker>
+#include <QUrl>
+
+namespace kelp::launcher {
+namespace {
+
+constexpr int kServerRole = Qt::UserRole + 1;
+constexpr std::int64_t kLime = 65280, kRed = 255, kYellow = 65535;
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+QVariant Entry(const TServerItem& server) {
+    return QVariant::fromValue(reinterpret_cast<quintptr>(&server));
+}
+
+TServerItem* FromEntry(const QVariant& value) {
+    return value.isValid() ? reinterpret_cast<TServerItem*>(value.value<quintptr>()) : nullptr;
+}
+
+} // namespace
+
+void ShowServerList(QWidget& window, const TServerInfo& document) {
+    for (QObject* child : window.children()) {
+        if (auto* browser = qobject_cast<skin::TuWebBrowser*>(child)) {
+            if (!document.LoginURL().empty())
+                browser->Navigate(QUrl(Text(document.LoginURL())));
+        } else if (auto* link = qobject_cast<skin::TuURLButton*>(child)) {
+            if (link->URLKind == "ukHomePage")
+                link->URL = document.HomeURL();
+            else if (link->URLKind == "ukPayPage")
+                link->URL = document.PayURL();
+            else if (link->URLKind == "ukContactPage")
+                link->URL = document.ContactURL();
+            link->setEnabled(!link->URL.empty());
+        } else if (auto* tree = qobject_cast<skin::TuTreeView*>(child)) {
+            FillServerTree(*tree, document);
+        } else if (auto* combo = qobject_cast<skin::TuServerCombobox*>(child)) {
+            FillServerCombobox(*combo, document);
+        }
+    }
+}
+
+void FillServerTree(skin::TuTreeView& tree, const TServerInfo& document) {
+    tree.setUpdatesEnabled(false);
+    tree.clear();
+    const TServerList& servers = document.ServerList();
+    for (int i = 0; i < servers.Count(); ++i) {
+        const TServerItem& server = servers[i];
+        const QString group = Text(server.GroupName());
+        QTreeWidgetItem* groupNode = nullptr;
+        for (int g = 0; g < tree.topLevelItemCount() && !groupNode; ++g)
+            if (tree.topLevelItem(g)->text(0).compare(group, Qt::CaseInsensitive) == 0)
+                groupNode = tree.topLevelItem(g);
+        if (!groupNode)
+            groupNode = new QTreeWidgetItem(&tree, QStringList(group));
+        // the skin's tree carries no image list, so ImageIndex has nothing to pick from
+        auto* node = new QTreeWidgetItem(groupNode, QStringList(Text(server.DisplayName())));
+        node->setData(0, kServerRole, Entry(server));
+    }
+    tree.expandAll();
+    ColourServerTree(tree);
+    tree.setUpdatesEnabled(true);
+}
+
+void ColourServerTree(skin::TuTreeView& tree) {
+    for (int g = 0; g < tree.topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = tree.topLevelItem(g);
+        group->setForeground(0, skin::types::ToQColor(kYellow));
+        for (int c = 0; c < group->childCount(); ++c) {
+            QTreeWidgetItem* node = group->child(c);
+            if (const TServerItem* server = ServerOf(node))
+                node->setForeground(0, skin::types::ToQColor(server->Active() ? kLime : kRed));
+        }
+    }
+}
+
+void FillServerCombobox(skin::TuServerCombobox& combo, const TServerInfo& document) {
+    // filled and selected by program: not a choice of the player's
+    const QSignalBlocker quiet(combo);
+    combo.setUpdatesEnabled(false);
+    combo.clear();
+    const TServerList& servers = document.ServerList();
+    for (int i = 0; i < servers.Count(); ++i)
+        combo.addItem(Text(servers[i].DisplayName()), Entry(servers[i]));
+    if (combo.count() > 0)
+        combo.setCurrentIndex(0);
+    combo.setUpdatesEnabled(true);
+}
+
+TServerItem* ServerOf(const QTreeWidgetItem* node) {
+    return node ? FromEntry(node->data(0, kServerRole)) : nullptr;
+}
+
+TServerItem* ServerOf(const skin::TuServerCombobox& combo, int index) {
+    return index < 0 || index >= combo.count() ? nullptr : FromEntry(combo.itemData(index));
+}
+
+} // namespace kelp::launcher

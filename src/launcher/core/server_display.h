@@ -1,0 +1,36 @@
+#pragma once
+
+// Showing a server-list document in the skin: the browser's page, the link buttons, the server
+// tree grouped by GroupName and the drop-down. GUI thread only.
+
+#include <QColor>
+
+class QTreeWidgetItem;
+class QWidget;
+
+namespace kelp {
+class TServerInfo;
+class TServerItem;
+} // namespace kelp
+
+namespace kelp::skin {
+class TuTreeView;
+class TuServerCombobox;
+} // namespace kelp::skin
+
+namespace kelp::launcher {
+
+// Every browser, link button, tree and drop-down owned by window.
+void ShowServerList(QWidget& window, const TServerInfo& document);
+
+void FillServerTree(skin::TuTreeView& tree, const TServerInfo& document);
+void FillServerCombobox(skin::TuServerCombobox& combo, const TServerInfo& document);
+
+// The server entry a tree node or drop-down item stands for; nullptr for groups.
+TServerItem* ServerOf(const QTreeWidgetItem* node);
+TServerItem* ServerOf(const skin::TuServerCombobox& combo, int index);
+
+// Groups yellow, active servers lime, inactive ones red; call again when Active changes.
+void ColourServerTree(skin::TuTreeView& tree);
+
+} // namespace kelp::launcher

@@ -1,0 +1,362 @@
+// The controller against a real web server: fetching the server list with its backups,
+// showing it in the skin, choosing a server and starting the game client.
+
+#include "demo_skin.h"
+#include "format/server_info.h"
+#include "format/server_list_text.h"
+#include "format/start_record.h"
+#include "launcher/account/account_texts.h"
+#include "launcher/core/client_app.h"
+#include "launcher/core/main_form.h"
+#include "launcher/core/server_choice.h"
+#include "launcher/core/server_display.h"
+#include "launcher/core/server_list_retrieval.h"
+#include "launcher/core/splash_form.h"
+#include "launcher/util/message_box.h"
+#include "login_server_process.h"
+#include "loopback.h"
+#include "nginx_server.h"
+#include "skin/image_button.h"
+#include "skin/labels.h"
+#include "skin/server_views.h"
+#include "skin/skin_file.h"
+#include "skin_test_util.h"
+#include "temp_folder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace kelp::launcher {
+namespace {
+
+// Two groups (one spelt in two letter cases) and four servers: two reach the login server on
+// loginPort, one has no address, one refuses connections.
+std::string DemoList(int loginPort, int maxClient = 3, const std::string& client = "client.sh") {
+    TServerInfo info;
+    const struct {
+        const char *group, *name, *host;
+        int port;
+        const char* key;
+    } servers[] = {{"电信区", "电信一区", "127.0.0.1", loginPort, "12345"},
+                   {"Kelp", "网通一区", "localhost", loginPort, ""},
+                   {"KELP", "网通二区", "", 0, ""},
+                   {"电信区", "电信二区", "127.0.0.1", test::RefusedLoopbackPort(), ""}};
+    for (const auto& s : servers) {
+        TServerItem& item = info.ServerList().Add();
+        item.SetGroupName(s.group);
+        item.SetDisplayName(s.name);
+        item.SetServerName(std::string(s.name) + "-S");
+        item.SetHost(s.host);
+        item.SetPort(s.port);
+        item.SetKey(s.key);
+    }
+    info.SetHomeURL("http://home.example/");
+    info.SetPayURL("http://pay.example/");
+    info.SetLoginURL("about:blank");
+    info.SetResFolder("Res\\");
+    info.SetMaxClient(static_cast<std::uint8_t>(maxClient));
+    info.SetClientFileName(client);
+    info.SetFullScreen(true);
+    info.SetDisplaySize(TDisplaySize::ds800);
+    info.SecurityFiles().Add().SetFileName("Data\\Prguse.wzl");
+    return ServerListPage(EncodeServerList(info));
+}
+
+std::string Refused() {
+    return "http://127.0.0.1:" + std::to_string(test::RefusedLoopbackPort()) + "/list.html";
+}
+
+class Retrieval : public testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(web_.Root() / "list.html") << DemoList(7000);
+        std::ofstream(web_.Root() / "wrong.html")
+            << ServerListPage(EncodeServerList(TServerInfo(), "another password"));
+        request_.gameFolder = game_.Path();
+        request_.settingsFile = game_.Path() / "settings.ini";
+        request_.screenModes = {"800x600", "1024x768"};
+    }
+    ServerListResult Run(std::array<std::string, 3> lists) {
+        request_.lists = std::move(lists);
+        messages_.clear();
+        return RetrieveServerList(
+            request_, [this](TMessageType, const std::string& text) { messages_.push_back(text); },
+            [this](const std::string& line) { log_.push_back(line); });
+    }
+    test::NginxServer web_;
+    test::TempFolder game_;
+    ServerListRequest request_;
+    std::vector<std::string> messages_, log_;
+};
+
+TEST_F(Retrieval, FallsBackThroughTheBackups) {
+    const std::string main = "获取主服务器列表信息失败,正在尝试获取1号备用列表";
+    const std::string backup = "获取1号备用服务器列表信息失败,正在尝试获取2号备用列表";
+    const std::string none = "无法获取服务器列表...";
+    const struct {
+        std::array<std::string, 3> lists;
+        std::vector<std::string> messages; // before the final one
+        bool usable;
+    } cases[] = {
+        {{web_.Url("/list.html"), Refused(), ""}, {}, true},
+        {{Refused(), web_.Url("/list.html"), ""}, {main}, true},
+        {{web_.Url("/missing.html"), web_.Url("/wrong.html"), web_.Url("/list.html")},
+         {main, backup},
+         true},
+        {{Refused(), "", Refused()}, {main, backup, none}, false},
+    };
+    for (const auto& c : cases) {
+        const ServerListResult result = Run(c.lists);
+        ASSERT_EQ(messages_.size(), c.messages.size() + 1) << c.lists[0];
+        for (std::size_t i = 0; i < c.messages.size(); ++i)
+            EXPECT_EQ(messages_[i], c.messages[i]);
+        EXPECT_EQ(result.usable, c.usable);
+        EXPECT_EQ(result.document->ServerList().Count(), c.usable ? 4 : 0);
+    }
+    // every failed address is in the log with its reason
+    EXPECT_NE(log_.front().find("Couldn't connect"), std::string::npos) << log_.front();
+}
+
+TEST_F(Retrieval, AppliesTheDocument) {
+    std::ofstream(request_.settingsFile); // created empty: the document's values stay
+    const ServerListResult result = Run({web_.Url("/list.html"), "", ""});
+    ASSERT_TRUE(result.usable);
+    EXPECT_TRUE(result.settings.fullScreen);
+    EXPECT_EQ(result.settings.width, 800);
+    EXPECT_EQ(result.settings.height, 600);
+    EXPECT_TRUE(fs::is_directory(game_.Path() / "Res"));
+    ASSERT_EQ(fs::path(result.securityListPath).extension(), ".dat");
+    EXPECT_GT(fs::file_size(result.securityListPath), 0u);
+    fs::remove(result.securityListPath);
+
+    // the player's settings file wins over the document
+    WriteSettingsFile(GameSettings{false, true, true, 1024, 768, "wine"}, request_.settingsFile);
+    const ServerListResult again = Run({web_.Url("/list.html"), "", ""});
+    EXPECT_FALSE(again.settings.fullScreen);
+    EXPECT_EQ(again.settings.width, 1024);
+    fs::remove(again.securityListPath);
+}
+
+TEST_F(Retrieval, LocalMeansTheBuiltInList) {
+    for (const std::string first : {"local", ""}) {
+        const ServerListResult result = Run({first, web_.Url("/list.html"), Refused()});
+        EXPECT_TRUE(result.usable);
+        EXPECT_EQ(result.document->ServerList().Count(), 3);
+        EXPECT_TRUE(messages_.empty());
+    }
+    // the keyword is case-sensitive: "Local" is an address, and a bad one
+    EXPECT_EQ(Run({"Local", "", ""}).usable, false);
+}
+
+TEST_F(Retrieval, FastestSiteCountsA404AsAnAnswer) {
+    const std::string refused = "http://127.0.0.1:" + std::to_string(test::RefusedLoopbackPort());
+    const std::string sites = refused + "/\r\n" + web_.Url("/mini") + "\n\n";
+    EXPECT_EQ(ChooseFastestSite(sites, nullptr), web_.Url("/mini/"));
+    EXPECT_EQ(ChooseFastestSite(refused, nullptr), "");
+}
+
+TEST(ServerChoice, DottedAddressesAreFoundAnywhere) {
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true},  {"login.example.com", false},
+        {"10.0.0.256", true}, {"256.1.1.1", true},
+        {"1.2.3", false},     {"server-192.168.1.9", true},
+        {"", false},
+    };
+    for (const auto& [host, dotted] : cases)
+        EXPECT_EQ(HasDottedAddress(host), dotted) << host;
+}
+
+// The launcher's windows with the demo skin, the controller and a game folder with a fake
+// client that records its command line.
+class Controller : public testing::Test {
+protected:
+    void SetUp() override {
+        controller_ = CreateController("控制器测试");
+        splash_ = std::make_unique<TSplashForm_Login_FjordTern>(QStringLiteral("控制器测试"));
+        main_ = new TMainForm(splash_.get());
+        splash_->SetMainForm(main_);
+        controller_->SetMainForm(main_);
+        auto demo = samples::BuildDemoSkin();
+        main_->LoadFromSkinData(skin::SaveSkin(*demo));
+        splash_->show();
+        main_->show();
+        fs::remove(SettingsFile("控制器测试"));
+        const fs::path client = game_.Path() / "client.sh";
+        std::ofstream(client) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> args.txt\n";
+        fs::permissions(client, fs::perms::owner_exec, fs::perm_options::add);
+    }
+    void TearDown() override {
+        splash_.reset();
+        controller_.reset();
+        skin::SetApplication(nullptr);
+    }
+    void Start(const std::string& list) {
+        PayloadRecord record;
+        record.lists = {list, "", ""};
+        controller_->SetLaunchContext({"", WithTrailing(game_.Path()), record});
+        QSignalSpy finished(controller_.get(), &TuClientApp::StartupFinished);
+        controller_->Open();
+        ASSERT_TRUE(test::WaitUntil([&] { return finished.count() == 1; }, 10000));
+    }
+    static fs::path WithTrailing(const fs::path& p) { return p / ""; }
+    QString Status() const { return main_->findChild<skin::TuInfLable*>()->text(); }
+    bool StartEnabled() const { return main_->findChild<skin::TuStartBtton*>()->isEnabled(); }
+    void PressOn(const QString& text) {
+        auto* tree = main_->findChild<skin::TuTreeView*>();
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(found[0]).center());
+    }
+    std::vector<std::string> Arguments() const {
+        std::ifstream in(game_.Path() / "args.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    test::NginxServer web_;
+    test::TempFolder game_;
+    test::LoginServerProcess login_{game_.Path() / "accounts.txt", game_.Path() / "login.log"};
+    std::shared_ptr<TuClientApp> controller_;
+    std::unique_ptr<TSplashForm_Login_FjordTern> splash_;
+    TMainForm* main_ = nullptr;
+};
+
+TEST_F(Controller, ShowsTheListAndChoosesAServer) {
+    std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port());
+    // the drop-down is not listened to during the start-up pass
+    emit main_->findChild<skin::TuServerCombobox*>()->activated(0);
+    EXPECT_TRUE(Status().isEmpty());
+    Start(web_.Url("/list.html"));
+    EXPECT_FALSE(controller_->CheckVer());
+    auto* tree = main_->findChild<skin::TuTreeView*>();
+    ASSERT_EQ(tree->topLevelItemCount(), 2); // "Kelp" and "KELP" share a node
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("电信区"));
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), 2);
+    EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
+    EXPECT_EQ(tree->topLevelItem(0)->foreground(0).color(), QColor(255, 255, 0));
+    auto* combo = main_->findChild<skin::TuServerCombobox*>();
+    ASSERT_EQ(combo->count(), 4);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_FALSE(StartEnabled()); // selecting the first item is not the player's choice
+    for (auto* link : main_->findChildren<skin::TuURLButton*>())
+        EXPECT_EQ(link->isEnabled(), !link->URL.empty()) << link->URLKind;
+
+    // a server without host or port only warns
+    PressOn(QStringLiteral("网通二区"));
+    EXPECT_FALSE(StartEnabled());
+    EXPECT_EQ(Status(), QStringLiteral("该服务器暂未开放，请选择其他服务器"));
+    // a host name is resolved first; the buttons follow the login server connection
+    QSignalSpy chosen(controller_.get(), &TuClientApp::ServerChosen);
+    PressOn(QStringLiteral("网通一区"));
+    ASSERT_TRUE(test::WaitUntil([&] { return chosen.count() == 1; }));
+    EXPECT_EQ(controller_->Selected().address, "127.0.0.1");
+    EXPECT_EQ(controller_->Selected().port, login_.Port());
+    ASSERT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
+    EXPECT_EQ(Status(), AccountStatusTexts::Connected());
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->foreground(0).color(), QColor(0, 255, 0));
+    // a login server that refuses: the buttons go off again
+    PressOn(QStringLiteral("电信二区"));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return Status() == AccountStatusTexts::ConnectionFailed(10061); }));
+    EXPECT_FALSE(StartEnabled());
+    // the drop-down, when the player picks from it
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    EXPECT_EQ(chosen.count(), 3);
+    EXPECT_EQ(controller_->Selected().displayName, "电信一区");
+    EXPECT_EQ(controller_->Selected().key, "12345");
+    EXPECT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
+}
+
+TEST_F(Controller, AllAddressesFailing) {
+    Start(Refused());
+    EXPECT_FALSE(controller_->CheckVer());
+    EXPECT_EQ(main_->findChild<skin::TuTreeView*>()->topLevelItemCount(), 0);
+    EXPECT_FALSE(StartEnabled());
+    EXPECT_EQ(Status(), QStringLiteral("服务器列表为空，请稍后再试或联系游戏管理员"));
+    EXPECT_TRUE(main_->isVisible());
+}
+
+TEST_F(Controller, StartsTheGameClientWithItsRecord) {
+    std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port(), 2);
+    Start(web_.Url("/list.html"));
+    PressOn(QStringLiteral("电信一区"));
+    ASSERT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
+    QStringList boxes;
+    const TMessageBoxResponderScope answer([&](const TMessageBoxCall& call) {
+        boxes << call.Text;
+        return QMessageBox::Ok;
+    });
+
+    controller_->StartGame();
+    ASSERT_TRUE(test::WaitUntil([&] { return Arguments().size() == 1; }));
+    const StartRecord r = DecodeStartRecord(Arguments()[0]);
+    EXPECT_EQ(r.displayName, "电信一区");
+    EXPECT_EQ(r.serverName, "电信一区-S");
+    EXPECT_EQ(r.address, "127.0.0.1");
+    EXPECT_EQ(r.port, login_.Port());
+    EXPECT_EQ(r.key, "12345");
+    EXPECT_EQ(r.resFolder, "Res\\");
+    EXPECT_TRUE(r.fullScreen);
+    EXPECT_EQ(r.width, 800);
+    EXPECT_EQ(r.height, 600);
+    EXPECT_FALSE(r.microClient);
+    EXPECT_EQ(r.homeURL, "http://home.example/");
+    EXPECT_EQ(r.payURL, "http://pay.example/");
+    EXPECT_EQ(r.protectedFileList, controller_->SecurityListPath());
+    EXPECT_TRUE(fs::exists(r.protectedFileList));
+    EXPECT_EQ(controller_->StartedProcesses().size(), 1u);
+    EXPECT_TRUE(main_->isMinimized());
+
+    controller_->StartGame(); // the second of two: the launcher goes away until one ends
+    EXPECT_EQ(controller_->StartedProcesses().size(), 2u);
+    EXPECT_FALSE(splash_->isVisible());
+    controller_->StartGame(); // a third is refused
+    EXPECT_EQ(controller_->StartedProcesses().size(), 2u);
+    EXPECT_EQ(boxes.size(), 1);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        splash_->TimerTimer();
+        return controller_->StartedProcesses().empty();
+    }));
+    EXPECT_TRUE(splash_->isVisible());
+    fs::remove(r.protectedFileList);
+}
+
+TEST_F(Controller, WindowsClientsGoThroughTheRunner) {
+    std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port(), 3, "Game.exe");
+    std::ofstream(game_.Path() / "Game.exe") << "MZ\x90";
+    const fs::path runner = game_.Path() / "runner.sh";
+    std::ofstream(runner) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> args.txt\n";
+    fs::permissions(runner, fs::perms::owner_exec, fs::perm_options::add);
+    Start(web_.Url("/list.html"));
+
+    controller_->Settings().runner = "/nonexistent/wine";
+    controller_->StartGame();
+    EXPECT_EQ(Status(),
+              QStringLiteral("找不到运行 Windows 游戏客户端的程序 /nonexistent/wine，请先安装它"));
+    EXPECT_TRUE(controller_->StartedProcesses().empty());
+
+    controller_->Settings().runner = runner.string();
+    controller_->StartGame();
+    ASSERT_TRUE(test::WaitUntil([&] { return Arguments().size() == 2; }));
+    EXPECT_EQ(Arguments()[0], (game_.Path() / "Game.exe").string());
+    EXPECT_NO_THROW(DecodeStartRecord(Arguments()[1]));
+
+    fs::remove(game_.Path() / "Game.exe");
+    controller_->StartGame();
+    EXPECT_EQ(Status(), QStringLiteral("找不到游戏客户端 Game.exe，请检查游戏目录"));
+    EXPECT_EQ(controller_->StartedProcesses().size(), 1u);
+    fs::remove(controller_->SecurityListPath());
+}
+
+} // namespace
+} // namespace kelp::launcher
