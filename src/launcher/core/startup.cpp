@@ -3,6 +3,7 @@
 #include "format/format_error.h"
 #include "format/launcher_file.h"
 #include "format/logger.h"
+#include "launcher/account/account_connection.h"
 #include "launcher/core/client_app.h"
 #include "launcher/core/dir_choose_dialog.h"
 #include "launcher/core/main_form.h"
@@ -86,11 +87,16 @@ void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main, TuClient
             QTimer::singleShot(3000, &main, end);
         if (!play || !controller.TreeView || !controller.TreeView->topLevelItemCount())
             return;
-        QObject::connect(&controller, &TuClientApp::ServerChosen, &main, [&controller] {
-            controller.StartGame();
-            std::cout << "game client started: " << controller.StartedProcesses().size()
-                      << std::endl;
-        });
+        // the start button is the player's once the login server answers
+        auto* connection = &controller.Connection();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(
+            connection, &TAccountConnection::ConnectedToServer, &main, [&controller, once] {
+                QObject::disconnect(*once);
+                controller.StartGame();
+                std::cout << "game client started: " << controller.StartedProcesses().size()
+                          << std::endl;
+            });
         controller.ChooseServer(ServerOf(controller.TreeView->topLevelItem(0)->child(0)));
     });
 }
