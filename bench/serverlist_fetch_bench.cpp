@@ -58,6 +58,30 @@ void FetchAndApply(benchmark::State& state) {
     }
 }
 
+// The two halves of FetchAndApply, to see where its time goes.
+void FetchOnly(benchmark::State& state) {
+    launcher::ServerListRequest request;
+    request.lists = {web->Url("/list.html"), "", ""};
+    request.gameFolder = scratch->Path();
+    request.settingsFile = scratch->Path() / "settings.ini";
+    for (auto _ : state) {
+        launcher::ServerListResult result = launcher::RetrieveServerList(
+            request, [](auto, const auto&) {}, nullptr);
+        std::filesystem::remove(result.securityListPath);
+    }
+}
+
+void ShowOnly(benchmark::State& state) {
+    TServerInfo info;
+    info.LoadFromString(BigList());
+    skin::TuTreeView tree;
+    skin::TuServerCombobox combo;
+    for (auto _ : state) {
+        launcher::FillServerTree(tree, info);
+        launcher::FillServerCombobox(combo, info);
+    }
+}
+
 void CurlAndDecode(benchmark::State& state) {
     const std::string file = (scratch->Path() / "curl.html").string();
     const std::string command = "curl -s -o '" + file + "' '" + web->Url("/list.html") + "'";
@@ -78,6 +102,8 @@ BENCHMARK(FetchAndApply)
     ->UseRealTime()
     ->MinTime(1.0)
     ->Repetitions(5);
+BENCHMARK(FetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(ShowOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(CurlAndDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

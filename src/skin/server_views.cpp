@@ -14,6 +14,8 @@ TuTreeView::TuTreeView(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHeaderHidden(true);
     setColumnCount(1);
+    // one font for every row: lets a list of thousands of servers lay out without measuring each
+    setUniformRowHeights(true);
     // hide-selection off: the chosen server stays marked when the tree loses focus
     QPalette p = palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight,

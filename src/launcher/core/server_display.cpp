@@ -6,7 +6,9 @@
 #include "skin/types.h"
 #include "skin/web_browser.h"
 
+#include <QHash>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QUrl>
 
 namespace kelp::launcher {
@@ -21,6 +23,14 @@ QString Text(const std::string& utf8) {
 
 QVariant Entry(const TServerItem& server) {
     return QVariant::fromValue(reinterpret_cast<quintptr>(&server));
+}
+
+QColor GroupColour() {
+    return skin::types::ToQColor(kYellow);
+}
+
+QColor ServerColour(const TServerItem& server) {
+    return skin::types::ToQColor(server.Active() ? kLime : kRed);
 }
 
 TServerItem* FromEntry(const QVariant& value) {
@@ -53,33 +63,38 @@ void ShowServerList(QWidget& window, const TServerInfo& document) {
 void FillServerTree(skin::TuTreeView& tree, const TServerInfo& document) {
     tree.setUpdatesEnabled(false);
     tree.clear();
+    // built off the tree and handed over in one go: thousands of servers stay quick
+    QList<QTreeWidgetItem*> groups;
+    QHash<QString, QTreeWidgetItem*> byName; // case-folded group name
     const TServerList& servers = document.ServerList();
     for (int i = 0; i < servers.Count(); ++i) {
         const TServerItem& server = servers[i];
         const QString group = Text(server.GroupName());
-        QTreeWidgetItem* groupNode = nullptr;
-        for (int g = 0; g < tree.topLevelItemCount() && !groupNode; ++g)
-            if (tree.topLevelItem(g)->text(0).compare(group, Qt::CaseInsensitive) == 0)
-                groupNode = tree.topLevelItem(g);
-        if (!groupNode)
-            groupNode = new QTreeWidgetItem(&tree, QStringList(group));
+        QTreeWidgetItem*& groupNode = byName[group.toCaseFolded()];
+        if (!groupNode) {
+            groupNode = new QTreeWidgetItem(QStringList(group));
+            groupNode->setForeground(0, GroupColour());
+            groupNode->setExpanded(true);
+            groups.append(groupNode);
+        }
         // the skin's tree carries no image list, so ImageIndex has nothing to pick from
         auto* node = new QTreeWidgetItem(groupNode, QStringList(Text(server.DisplayName())));
         node->setData(0, kServerRole, Entry(server));
+        node->setForeground(0, ServerColour(server));
     }
+    tree.addTopLevelItems(groups);
     tree.expandAll();
-    ColourServerTree(tree);
     tree.setUpdatesEnabled(true);
 }
 
 void ColourServerTree(skin::TuTreeView& tree) {
     for (int g = 0; g < tree.topLevelItemCount(); ++g) {
         QTreeWidgetItem* group = tree.topLevelItem(g);
-        group->setForeground(0, skin::types::ToQColor(kYellow));
+        group->setForeground(0, GroupColour());
         for (int c = 0; c < group->childCount(); ++c) {
             QTreeWidgetItem* node = group->child(c);
             if (const TServerItem* server = ServerOf(node))
-                node->setForeground(0, skin::types::ToQColor(server->Active() ? kLime : kRed));
+                node->setForeground(0, ServerColour(*server));
         }
     }
 }
@@ -87,14 +102,27 @@ void ColourServerTree(skin::TuTreeView& tree) {
 void FillServerCombobox(skin::TuServerCombobox& combo, const TServerInfo& document) {
     // filled and selected by program: not a choice of the player's
     const QSignalBlocker quiet(combo);
-    combo.setUpdatesEnabled(false);
-    combo.clear();
     const TServerList& servers = document.ServerList();
-    for (int i = 0; i < servers.Count(); ++i)
-        combo.addItem(Text(servers[i].DisplayName()), Entry(servers[i]));
+    // the combo's own model takes all rows in one insertion
+    auto* model = qobject_cast<QStandardItemModel*>(combo.model());
+    combo.clear();
+    QList<QStandardItem*> items;
+    items.reserve(servers.Count());
+    for (int i = 0; i < servers.Count(); ++i) {
+        auto* item = new QStandardItem(Text(servers[i].DisplayName()));
+        item->setData(Entry(servers[i]), Qt::UserRole);
+        items.append(item);
+    }
+    if (model) {
+        model->invisibleRootItem()->appendRows(items);
+    } else {
+        for (QStandardItem* item : items) {
+            combo.addItem(item->text(), item->data(Qt::UserRole));
+            delete item;
+        }
+    }
     if (combo.count() > 0)
         combo.setCurrentIndex(0);
-    combo.setUpdatesEnabled(true);
 }
 
 TServerItem* ServerOf(const QTreeWidgetItem* node) {
