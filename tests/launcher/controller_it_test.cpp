@@ -2,6 +2,7 @@
 // showing it in the skin, choosing a server and starting the game client.
 
 #include "demo_skin.h"
+#include "format/launcher_writer.h"
 #include "format/server_info.h"
 #include "format/server_list_text.h"
 #include "format/start_record.h"
@@ -18,6 +19,7 @@
 #include "nginx_server.h"
 #include "skin/image_button.h"
 #include "skin/labels.h"
+#include "skin/progress_bar.h"
 #include "skin/server_views.h"
 #include "skin/skin_file.h"
 #include "skin_test_util.h"
@@ -356,6 +358,60 @@ TEST_F(Controller, WindowsClientsGoThroughTheRunner) {
     EXPECT_EQ(Status(), QStringLiteral("找不到游戏客户端 Game.exe，请检查游戏目录"));
     EXPECT_EQ(controller_->StartedProcesses().size(), 1u);
     fs::remove(controller_->SecurityListPath());
+}
+
+TEST_F(Controller, StartupPassExtractsFilesMakesTheShortcutAndCallsTheUpdates) {
+    TServerInfo info;
+    info.ServerList().Add().SetDisplayName("一区");
+    info.SetCreateShortCut(true);
+    info.SetResFolder("Res\\");
+    std::ofstream(web_.Root() / "list.html") << ServerListPage(EncodeServerList(info));
+    // a launcher in the game folder carrying one file for the resource folder
+    const fs::path guide = game_.Path() / "guide.txt";
+    std::ofstream(guide) << "欢迎";
+    const fs::path launcher = game_.Path() / "登录器";
+    const Bytes program(64, 0x7f);
+    GenerateLauncher(program, AsBytes("skin"), {{"$Help", guide.string(), true, true}}, "",
+                     launcher);
+    const fs::path desktop = game_.Path() / "desktop";
+    ::setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
+
+    std::vector<std::string> calls;
+    controller_->SetStartupHooks({[&](const TServerInfo& doc) {
+                                      calls.push_back("self " + doc.ServerList()[0].DisplayName());
+                                      return false;
+                                  },
+                                  [&](const TServerInfo&) { calls.push_back("files"); }});
+    PayloadRecord record;
+    record.lists = {web_.Url("/list.html"), "", ""};
+    controller_->SetLaunchContext({launcher, WithTrailing(game_.Path()), record});
+    QSignalSpy finished(controller_.get(), &TuClientApp::StartupFinished);
+    controller_->Open();
+    ASSERT_TRUE(test::WaitUntil([&] { return finished.count() == 1; }, 10000));
+    ::unsetenv("XDG_DESKTOP_DIR");
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"self 一区", "files"}));
+    std::ifstream extracted(game_.Path() / "Res" / "Help" / "guide.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(extracted)), {}), "欢迎");
+    EXPECT_TRUE(fs::exists(desktop / "控制器测试.desktop"));
+    EXPECT_TRUE(controller_->KernelMonitor().Speed());
+    fs::remove(controller_->SecurityListPath());
+}
+
+TEST_F(Controller, ProgressCallbacksMoveTheBars) {
+    auto* current = main_->findChild<skin::TuCurProgressBar*>();
+    auto* total = main_->findChild<skin::TuAllProgressBar*>();
+    ASSERT_TRUE(current && total);
+    controller_->FileBegins();
+    EXPECT_EQ(current->maximum(), 100);
+    controller_->Progress(4'000'000'000LL, 1'000'000'000LL); // beyond int: scaled alike
+    EXPECT_NEAR(double(current->value()) / current->maximum(), 0.25, 0.001);
+    controller_->ItemBegins(50);
+    EXPECT_EQ(current->maximum(), 50);
+    controller_->FileEnds();
+    EXPECT_EQ(current->value(), current->maximum());
+    controller_->ItemEnds();
+    EXPECT_EQ(total->value(), 2);
 }
 
 } // namespace
