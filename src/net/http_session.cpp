@@ -59,6 +59,9 @@ std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user)
                     transfer.body->reserve(
                         static_cast<std::size_t>(std::min(announced, kMaxReserve)));
             }
+            const std::size_t bound = transfer.options->maxBody;
+            if (bound && transfer.body->size() + length > bound)
+                throw HttpError("the answer is longer than " + std::to_string(bound) + " bytes");
             transfer.body->append(data, length);
         } else if (transfer.file) {
             transfer.file->Write({data, length});

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,30 @@ fs::path TemporaryName(const std::string& extension) {
     ::close(fd);
     ::unlink(pattern.c_str());
     return pattern + extension;
+}
+
+fs::path CreateTemporaryFile(const std::string& extension) {
+    std::string pattern = (fs::temp_directory_path() / "tmpXXXXXX").string() + extension;
+    const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
+    if (fd < 0)
+        throw std::runtime_error(std::string("no temporary file: ") + std::strerror(errno));
+    ::close(fd);
+    return pattern;
+}
+
+std::string SafeFileName(std::string title) {
+    for (char& c : title)
+        if (c == '/' || c == '\0')
+            c = '_';
+    if (title.empty() || title.front() == '.')
+        title.insert(title.begin(), '_');
+    return title;
+}
+
+bool OwnPrivateFile(const fs::path& file) {
+    struct stat info {};
+    return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 fs::path DesktopFolder() {

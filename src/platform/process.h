@@ -27,6 +27,18 @@ void StartDetachedScript(const std::filesystem::path& script);
 // A fresh, unused name in the temporary folder: prefix "tmp", then the extension.
 std::filesystem::path TemporaryName(const std::string& extension);
 
+// A fresh empty file made for us alone in the temporary folder: prefix "tmp", then the
+// extension. Nothing else can have put a link there first.
+std::filesystem::path CreateTemporaryFile(const std::string& extension);
+
+// A launcher title as one file name: path separators and NUL become "_", and a leading dot is
+// kept from making it hidden or a step upwards.
+std::string SafeFileName(std::string title);
+
+// Whether file is a regular file of this user that no one else may write: what a shared
+// folder such as /tmp must offer before we read settings from it or write through it.
+bool OwnPrivateFile(const std::filesystem::path& file);
+
 // The user's desktop folder (XDG_DESKTOP_DIR, else ~/Desktop).
 std::filesystem::path DesktopFolder();
 

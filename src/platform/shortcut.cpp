@@ -1,5 +1,7 @@
 #include "platform/shortcut.h"
 
+#include "platform/process.h"
+
 #include <fstream>
 #include <stdexcept>
 
@@ -8,12 +10,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Exec takes a quoted argument with ", `, $ and \ escaped, and the file as a whole escapes \.
+// Exec takes a quoted argument with ", `, $ and \ escaped and % doubled, and the file as a
+// whole escapes \. A line break cannot be written at all.
 std::string ExecArgument(const std::string& path) {
+    if (path.find_first_of("\n\r") != std::string::npos)
+        throw std::runtime_error("a launcher path with a line break cannot be a shortcut");
     std::string quoted = "\"";
     for (const char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
+        if (c == '%')
+            quoted += '%';
         quoted += c;
     }
     quoted += '"';
@@ -38,7 +45,8 @@ std::string OneLine(const std::string& text) {
 
 bool CreateDesktopShortcut(const fs::path& desktop, const std::string& title,
                            const fs::path& executable) {
-    const fs::path file = desktop / (title + ".desktop");
+    const fs::path file = desktop / (SafeFileName(title) + ".desktop");
+    const std::string exec = ExecArgument(executable.string());
     std::error_code ec;
     if (fs::exists(file, ec))
         return false;
@@ -47,7 +55,7 @@ bool CreateDesktopShortcut(const fs::path& desktop, const std::string& title,
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
         << "Name=" << OneLine(title) << "\n"
-        << "Exec=" << ExecArgument(executable.string()) << "\n"
+        << "Exec=" << exec << "\n"
         << "Path=" << OneLine(executable.parent_path().string()) << "\n"
         << "Terminal=false\n";
     out.close();

@@ -130,6 +130,12 @@ TEST_F(HttpClientTest, GetReturnsEveryStatusWithBodyAndLength) {
     EXPECT_EQ(big.status, 200);
     EXPECT_EQ(big.contentLength, static_cast<std::int64_t>(big_.size()));
     EXPECT_TRUE(big.body == big_);
+
+    HttpOptions bounded;
+    bounded.maxBody = big_.size();
+    EXPECT_EQ(Get(site_.Url("/big.bin"), bounded).body.size(), big_.size());
+    bounded.maxBody = big_.size() - 1;
+    EXPECT_THROW(Get(site_.Url("/big.bin"), bounded), HttpError);
 }
 
 TEST_F(HttpClientTest, FailuresThrowNamingTheAddress) {

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,7 @@ class Retrieval : public testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(web_.Root() / "list.html") << DemoList(7000);
+        std::ofstream(web_.Root() / "portal.html") << "<html><body>请先登录网络</body></html>";
         std::ofstream(web_.Root() / "wrong.html")
             << ServerListPage(EncodeServerList(TServerInfo(), "another password"));
         request_.gameFolder = game_.Path();
@@ -107,6 +109,7 @@ TEST_F(Retrieval, FallsBackThroughTheBackups) {
     } cases[] = {
         {{web_.Url("/list.html"), Refused(), ""}, {}, true},
         {{Refused(), web_.Url("/list.html"), ""}, {main}, true},
+        {{web_.Url("/portal.html"), web_.Url("/list.html"), ""}, {main}, true},
         {{web_.Url("/missing.html"), web_.Url("/wrong.html"), web_.Url("/list.html")},
          {main, backup},
          true},
@@ -178,8 +181,8 @@ TEST(ServerChoice, DottedAddressesAreFoundAnywhere) {
 class Controller : public testing::Test {
 protected:
     void SetUp() override {
-        controller_ = CreateController("控制器测试");
-        splash_ = std::make_unique<TSplashForm_Login_FjordTern>(QStringLiteral("控制器测试"));
+        controller_ = CreateController(title_);
+        splash_ = std::make_unique<TSplashForm_Login_FjordTern>(QString::fromStdString(title_));
         main_ = new TMainForm(splash_.get());
         splash_->SetMainForm(main_);
         controller_->SetMainForm(main_);
@@ -187,7 +190,7 @@ protected:
         main_->LoadFromSkinData(skin::SaveSkin(*demo));
         splash_->show();
         main_->show();
-        fs::remove(SettingsFile("控制器测试"));
+        fs::remove_all(SettingsFile(title_));
         const fs::path client = game_.Path() / "client.sh";
         std::ofstream(client) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> args.txt\n";
         fs::permissions(client, fs::perms::owner_exec, fs::perm_options::add);
@@ -196,6 +199,7 @@ protected:
         splash_.reset();
         controller_.reset();
         skin::SetApplication(nullptr);
+        fs::remove_all(SettingsFile(title_));
     }
     void Start(const std::string& list) {
         PayloadRecord record;
@@ -223,6 +227,7 @@ protected:
         return lines;
     }
 
+    const std::string title_ = "控制器测试" + std::to_string(::getpid());
     test::NginxServer web_;
     test::TempFolder game_;
     test::LoginServerProcess login_{game_.Path() / "accounts.txt", game_.Path() / "login.log"};
@@ -277,6 +282,15 @@ TEST_F(Controller, ShowsTheListAndChoosesAServer) {
     EXPECT_EQ(controller_->Selected().displayName, "电信一区");
     EXPECT_EQ(controller_->Selected().key, "12345");
     EXPECT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
+}
+
+TEST_F(Controller, AnUnreadableSettingsFileLeavesTheDocumentsValues) {
+    fs::create_directories(SettingsFile(title_)); // a folder where the file should be
+    std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port());
+    Start(web_.Url("/list.html"));
+    EXPECT_EQ(main_->findChild<skin::TuServerCombobox*>()->count(), 4);
+    EXPECT_TRUE(controller_->Settings().fullScreen);
+    EXPECT_EQ(controller_->Settings().width, 800);
 }
 
 TEST_F(Controller, AllAddressesFailing) {
@@ -393,7 +407,7 @@ TEST_F(Controller, StartupPassExtractsFilesMakesTheShortcutAndCallsTheUpdates) {
     EXPECT_EQ(calls, (std::vector<std::string>{"self 一区", "files"}));
     std::ifstream extracted(game_.Path() / "Res" / "Help" / "guide.txt");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(extracted)), {}), "欢迎");
-    EXPECT_TRUE(fs::exists(desktop / "控制器测试.desktop"));
+    EXPECT_TRUE(fs::exists(desktop / (title_ + ".desktop")));
     EXPECT_TRUE(controller_->KernelMonitor().Speed());
     fs::remove(controller_->SecurityListPath());
 }

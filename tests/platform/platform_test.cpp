@@ -117,17 +117,41 @@ TEST(Process, TemporaryNamesAndTheDesktop) {
     ::unsetenv("XDG_DESKTOP_DIR");
 }
 
+TEST(Process, FilesInTheSharedTemporaryFolder) {
+    const fs::path made = CreateTemporaryFile(".dat");
+    EXPECT_EQ(made.extension(), ".dat");
+    EXPECT_TRUE(OwnPrivateFile(made));
+    EXPECT_NE(CreateTemporaryFile(".dat"), made);
+    const fs::path link = made.string() + ".link";
+    fs::create_symlink(made, link);
+    fs::permissions(made, fs::perms::group_write, fs::perm_options::add);
+    // a link, a folder, a file others may write, a missing file: none is trusted
+    for (const fs::path& p : {link, made, fs::temp_directory_path(), fs::path("/nonexistent")})
+        EXPECT_FALSE(OwnPrivateFile(p)) << p;
+    fs::remove(link);
+    fs::remove(made);
+    EXPECT_EQ(SafeFileName("a/b"), "a_b");
+    EXPECT_EQ(SafeFileName(".."), "_..");
+    EXPECT_EQ(SafeFileName(""), "_");
+}
+
 TEST(Shortcut, WrittenOnceWithTheLauncherQuoted) {
     const fs::path desktop =
         fs::temp_directory_path() / ("kelp-desktop-" + std::to_string(::getpid()));
     fs::remove_all(desktop);
-    const fs::path launcher = "/games/传奇 \"$HOME\"/登录器";
+    const fs::path launcher = "/games/传奇 \"$HOME\" 100%/登录器";
     ASSERT_TRUE(CreateDesktopShortcut(desktop, "登录器", launcher));
     std::ifstream in(desktop / "登录器.desktop");
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(text.find("Exec=\"/games/传奇 \\\\\"\\\\$HOME\\\\\"/登录器\"\n"), std::string::npos)
+    EXPECT_NE(text.find("Exec=\"/games/传奇 \\\\\"\\\\$HOME\\\\\" 100%%/登录器\"\n"),
+              std::string::npos)
         << text;
-    EXPECT_NE(text.find("Path=/games/传奇 \"$HOME\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Path=/games/传奇 \"$HOME\" 100%\n"), std::string::npos) << text;
+    // a title never leads out of the desktop folder, a line break never into the file
+    EXPECT_TRUE(CreateDesktopShortcut(desktop, "../x/登录器", launcher));
+    EXPECT_TRUE(fs::exists(desktop / "_.._x_登录器.desktop"));
+    EXPECT_THROW(CreateDesktopShortcut(desktop, "新", "/games/a\nb"), std::runtime_error);
+    EXPECT_FALSE(fs::exists(desktop / "新.desktop"));
     // the player's own edits stay
     std::ofstream(desktop / "登录器.desktop") << "mine";
     EXPECT_FALSE(CreateDesktopShortcut(desktop, "登录器", launcher));

@@ -65,9 +65,7 @@ TuClientApp::TuClientApp(std::string title)
 }
 
 TuClientApp::~TuClientApp() {
-    stop_ = true;
-    if (worker_.joinable())
-        worker_.join();
+    Shutdown();
 }
 
 int TuClientApp::MaxClient() const {
@@ -175,9 +173,16 @@ void TuClientApp::StartGame() {
     record.payURL = doc.PayURL();
     record.protectedFileList = securityListPath_;
 
+    std::string argument;
+    try {
+        argument = EncodeStartRecord(record);
+    } catch (const std::exception& e) {
+        Print(TMessageType::mtError, QStringLiteral("启动游戏客户端失败：") + Text(e.what()));
+        return;
+    }
     GameLaunch launch;
     try {
-        launch = PlanGameLaunch(client, settings_.runner, EncodeStartRecord(record));
+        launch = PlanGameLaunch(client, settings_.runner, argument);
     } catch (const std::exception& e) {
         Print(TMessageType::mtError,
               QStringLiteral("找不到运行 Windows 游戏客户端的程序 %1，请先安装它")
@@ -285,7 +290,11 @@ void TuClientApp::GameConfig() {
         FMainForm ? ExecCentredOver(*settingsDialog_, *FMainForm) : settingsDialog_->exec();
     if (answer == QDialog::Accepted) {
         settingsDialog_->StoreConfig(settings_);
-        WriteSettingsFile(settings_, SettingsFile(title_));
+        try {
+            WriteSettingsFile(settings_, SettingsFile(title_));
+        } catch (const std::exception& e) {
+            Print(TMessageType::mtError, QStringLiteral("无法保存游戏设置：") + Text(e.what()));
+        }
     }
 }
 

@@ -93,6 +93,8 @@ public:
 
     // Starts the start-up pass a second after the window is up.
     void Open();
+    // Stops the start-up pass and waits for it: before the logger goes.
+    void Shutdown();
     // The message on every information label of the skin, in the colour of its kind.
     void Print(TMessageType type, const QString& message);
     void PrintEx(const QString& message) { Print(TMessageType::mtNormal, message); }
@@ -141,6 +143,7 @@ protected:
 private:
     void StartupPass();
     void RunStartupSteps(std::vector<std::string> modes);
+    void StartupSteps(std::vector<std::string> modes);
     void FinishStartup();
     void ExtractEmbeddedFiles(const TServerInfo& doc);
     void CreateShortcut();

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <charconv>
 #include <regex>
 
 namespace kelp::launcher {
@@ -67,6 +66,7 @@ void TuClientApp::ChooseServer(TServerItem* server) {
         ServerChosenAt(*server, server->Host());
         return;
     }
+    FClientSocket->Close(); // the previous server's connection must not open the buttons again
     Print(TMessageType::mtWaringin, QStringLiteral("正在解析服务器地址..."));
     // a name lookup must not freeze the window; a newer choice overrides this one
     QHostInfo::lookupHost(QString::fromStdString(server->Host()), this,
@@ -86,20 +86,18 @@ void TuClientApp::ChooseServer(TServerItem* server) {
 
 void TuClientApp::ServerChosenAt(TServerItem& server, const std::string& address) {
     const std::string& key = server.Key();
-    int keyValue = 0;
-    if (!key.empty()) {
-        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), keyValue);
-        if (error != std::errc() || end != key.data() + key.size()) {
-            Print(TMessageType::mtError, QStringLiteral("服务器密钥无效，请联系游戏管理员"));
-            return;
-        }
+    const std::optional<std::uint16_t> sessionKey = ServerSessionKey(key);
+    if (!key.empty() && !sessionKey) {
+        // not a number: this server cannot be talked to
+        Print(TMessageType::mtError, QStringLiteral("服务器密钥无效，请联系游戏管理员"));
+        return;
     }
     server.SetActive(true);
     if (TreeView)
         ColourServerTree(*TreeView);
     selected_ = {server.DisplayName(), server.ServerName(), address, server.Port(), key};
-    if (!key.empty())
-        ProcessCodec().SetCodecKey(static_cast<std::uint16_t>(keyValue));
+    if (sessionKey)
+        FClientSocket->Codec().SetCodecKey(*sessionKey);
     FNeedTokenID = true;
     FClientSocket->Open(QString::fromStdString(address), static_cast<quint16>(server.Port()));
     Print(

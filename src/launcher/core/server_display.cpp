@@ -42,8 +42,10 @@ TServerItem* FromEntry(const QVariant& value) {
 void ShowServerList(QWidget& window, const TServerInfo& document) {
     for (QObject* child : window.children()) {
         if (auto* browser = qobject_cast<skin::TuWebBrowser*>(child)) {
-            if (!document.LoginURL().empty())
-                browser->Navigate(QUrl(Text(document.LoginURL())));
+            // a downloaded list may point the browser at web pages only, not at local files
+            const QUrl page(Text(document.LoginURL()));
+            if (page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https"))
+                browser->Navigate(page);
         } else if (auto* link = qobject_cast<skin::TuURLButton*>(child)) {
             if (link->URLKind == "ukHomePage")
                 link->URL = document.HomeURL();

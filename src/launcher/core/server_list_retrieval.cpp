@@ -1,7 +1,9 @@
 #include "launcher/core/server_list_retrieval.h"
 
 #include "format/ansi_text.h"
+#include "format/format_error.h"
 #include "format/game_path.h"
+#include "format/server_list_text.h"
 #include "net/http_client.h"
 #include "platform/process.h"
 
@@ -19,19 +21,25 @@ constexpr const char* kNoServer = "服务器列表为空，请稍后再试或联
 constexpr const char* kListReady = "服务器列表已更新，请选择服务器";
 constexpr const char* kFetchLabel = "获取服务器列表";
 
-net::HttpOptions Options(const std::atomic<bool>* stop, bool noCache) {
+// A server list is a few hundred KiB at most; a ping page is tiny.
+constexpr std::size_t kMaxListBytes = 16 << 20, kMaxPingBytes = 64 << 10;
+
+net::HttpOptions Options(const std::atomic<bool>* stop, bool noCache, std::size_t maxBody) {
     net::HttpOptions options;
     options.noCache = noCache;
+    options.maxBody = maxBody;
     if (stop)
         options.progress = [stop](std::int64_t, std::int64_t) { return !stop->load(); };
     return options;
 }
 
-// Clear and load in place, as the list was always reloaded; game defaults follow the document.
-void ApplyDocument(const ServerListRequest& request, const std::string& text,
+// A fresh document from the text, with the game defaults it sets; the caller keeps it only
+// when everything here succeeded.
+void ApplyDocument(const ServerListRequest& request, const std::string& text, TServerInfo& doc,
                    ServerListResult& result, const LogWriter& log) {
-    TServerInfo& doc = *result.document;
-    doc.Clear();
+    // a page without a list (a portal, a parking page) is no list: the backups are tried
+    if (FindServerListPayload(text).empty())
+        throw FormatError("the page holds no server list");
     doc.LoadFromString(text);
 
     if (doc.EnabledMini() && !doc.MiniURL().empty())
@@ -51,11 +59,14 @@ void ApplyDocument(const ServerListRequest& request, const std::string& text,
     ReadSettingsFile(settings, request.settingsFile, request.screenModes);
     result.settings = settings;
 
-    std::filesystem::path list = platform::TemporaryName(".tmp");
-    std::error_code ec;
-    std::filesystem::remove(list, ec);
-    list.replace_extension(".dat");
-    doc.SecurityFiles().SaveToFile(list.string());
+    const std::filesystem::path list = platform::CreateTemporaryFile(".dat");
+    try {
+        doc.SecurityFiles().SaveToFile(list.string());
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(list, ec);
+        throw;
+    }
     result.securityListPath = list.string();
 }
 
@@ -63,16 +74,24 @@ bool FetchOne(const ServerListRequest& request, const std::string& address,
               ServerListResult& result, const LogWriter& log) {
     if (address.empty())
         return false;
+    ServerListResult attempt;
+    attempt.document = std::make_unique<TServerInfo>();
     try {
-        const net::HttpResponse response = net::Get(address, Options(request.stop, true));
+        const net::HttpResponse response =
+            net::Get(address, Options(request.stop, true, kMaxListBytes));
         if (response.status < 200 || response.status > 299)
             throw net::HttpError("HTTP status " + std::to_string(response.status) + " from " +
                                  address);
-        ApplyDocument(request, FromAnsi(response.body), result, log);
+        ApplyDocument(request, FromAnsi(response.body), *attempt.document, attempt, log);
         const GamePathResolver game(request.gameFolder);
-        std::filesystem::create_directories(game.Resolve(result.document->ResFolder()));
+        std::filesystem::create_directories(game.Resolve(attempt.document->ResFolder()));
+        result = std::move(attempt);
         return true;
     } catch (const std::exception& e) {
+        if (!attempt.securityListPath.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(attempt.securityListPath, ec);
+        }
         if (log)
             log(std::string(kFetchLabel) + ":" + e.what());
         return false;
@@ -143,7 +162,8 @@ std::string ChooseFastestSite(const std::string& miniUrl, const LogWriter& log,
         const auto start = std::chrono::steady_clock::now();
         long long elapsed = -1;
         try {
-            const long status = net::Get(base + "Resources/Ping", Options(stop, false)).status;
+            const long status =
+                net::Get(base + "Resources/Ping", Options(stop, false, kMaxPingBytes)).status;
             if (status == 200 || status == 404)
                 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - start)

@@ -81,24 +81,25 @@ void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main, TuClient
     }
     if (shot.isEmpty() && !play)
         return;
-    QObject::connect(&controller, &TuClientApp::StartupFinished, &main, [&, play, end] {
-        // the browser needs a moment for its first frame
-        if (!shot.isEmpty())
-            QTimer::singleShot(3000, &main, end);
-        if (!play || !controller.TreeView || !controller.TreeView->topLevelItemCount())
-            return;
-        // the start button is the player's once the login server answers
-        auto* connection = &controller.Connection();
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(
-            connection, &TAccountConnection::ConnectedToServer, &main, [&controller, once] {
-                QObject::disconnect(*once);
-                controller.StartGame();
-                std::cout << "game client started: " << controller.StartedProcesses().size()
-                          << std::endl;
-            });
-        controller.ChooseServer(ServerOf(controller.TreeView->topLevelItem(0)->child(0)));
-    });
+    QObject::connect(
+        &controller, &TuClientApp::StartupFinished, &main, [&controller, &main, shot, play, end] {
+            // the browser needs a moment for its first frame
+            if (!shot.isEmpty())
+                QTimer::singleShot(3000, &main, end);
+            if (!play || !controller.TreeView || !controller.TreeView->topLevelItemCount())
+                return;
+            // the start button is the player's once the login server answers
+            auto* connection = &controller.Connection();
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = QObject::connect(
+                connection, &TAccountConnection::ConnectedToServer, &main, [&controller, once] {
+                    QObject::disconnect(*once);
+                    controller.StartGame();
+                    std::cout << "game client started: " << controller.StartedProcesses().size()
+                              << std::endl;
+                });
+            controller.ChooseServer(ServerOf(controller.TreeView->topLevelItem(0)->child(0)));
+        });
 }
 
 } // namespace
@@ -192,7 +193,8 @@ int RunLauncher(int argc, char** argv) {
         status = QApplication::exec();
         lock.reset();
     }
-    // 14
+    // 14: the start-up pass may still be on its way (a slow address): it logs, so it ends first
+    controller->Shutdown();
     TLoggerThread::Stop();
     skin::SetApplication(nullptr);
     return status;

@@ -42,7 +42,25 @@ void TuClientApp::StartupPass() {
     worker_ = std::thread(&TuClientApp::RunStartupSteps, this, ListScreenModes());
 }
 
+void TuClientApp::Shutdown() {
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+}
+
 void TuClientApp::RunStartupSteps(std::vector<std::string> modes) {
+    try {
+        StartupSteps(std::move(modes));
+    } catch (const std::exception& e) {
+        // nothing may end the launcher from here: the player still has the window
+        Log(std::string("启动流程出错:") + e.what());
+        PostPrint(TMessageType::mtError, std::string("启动时出错：") + e.what());
+        Post([this] { FinishStartup(); });
+    }
+}
+
+void TuClientApp::StartupSteps(std::vector<std::string> modes) {
+    const std::vector<std::string> screenModes = modes;
     ServerListRequest request;
     request.lists = launch_.record.lists;
     request.gameFolder = launch_.gameFolder;
@@ -58,10 +76,12 @@ void TuClientApp::RunStartupSteps(std::vector<std::string> modes) {
     const bool usable = list.usable;
     const std::shared_ptr<const TServerInfo> doc(std::move(list.document));
     Post([this, doc, settings = list.settings, security = list.securityListPath,
-          site = list.resourceSite] {
+          site = list.resourceSite, screenModes] {
         // the worker only reads the document from here on; the GUI thread owns the rest
         FServerInfo = std::const_pointer_cast<TServerInfo>(doc);
         settings_ = settings;
+        // read again here: the player may have saved the settings while the list was on its way
+        ReadSettingsFile(settings_, SettingsFile(title_), screenModes);
         securityListPath_ = security;
         resourceSite_ = site;
         if (FMainForm)

@@ -1,9 +1,11 @@
 #include "launcher/util/game_settings.h"
 
 #include "format/fast_ini_file.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 
 namespace kelp::launcher {
 namespace {
@@ -22,7 +24,7 @@ std::string GameSettings::Resolution() const {
 }
 
 std::filesystem::path SettingsFile(const std::string& title) {
-    return std::filesystem::temp_directory_path() / (title + ".ini");
+    return std::filesystem::temp_directory_path() / (platform::SafeFileName(title) + ".ini");
 }
 
 bool ParseResolution(const std::string& text, int& width, int& height) {
@@ -42,26 +44,38 @@ bool ParseResolution(const std::string& text, int& width, int& height) {
 
 void ReadSettingsFile(GameSettings& settings, const std::filesystem::path& file,
                       const std::vector<std::string>& modes) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
+    // the temporary folder is shared: a file someone else put there decides nothing, least of
+    // all which program runs the game
+    if (!platform::OwnPrivateFile(file))
         return;
-    TFastIniFile ini(file);
-    if (ini.ValueExist(kSection, kResolution)) {
-        const std::string resolution = ini.ReadString(kSection, kResolution, "");
-        if (std::find(modes.begin(), modes.end(), resolution) != modes.end())
-            ParseResolution(resolution, settings.width, settings.height);
+    GameSettings read = settings;
+    try {
+        TFastIniFile ini(file);
+        if (ini.ValueExist(kSection, kResolution)) {
+            const std::string resolution = ini.ReadString(kSection, kResolution, "");
+            if (std::find(modes.begin(), modes.end(), resolution) != modes.end())
+                ParseResolution(resolution, read.width, read.height);
+        }
+        if (ini.ValueExist(kSection, kFullScreen))
+            read.fullScreen = ini.ReadBoolean(kSection, kFullScreen, read.fullScreen);
+        if (ini.ValueExist(kSection, kVerticalSync))
+            read.verticalSync = ini.ReadBoolean(kSection, kVerticalSync, read.verticalSync);
+        if (ini.ValueExist(kSection, kAcceleration))
+            read.acceleration3D = ini.ReadBoolean(kSection, kAcceleration, read.acceleration3D);
+        if (const std::string runner = ini.ReadString(kSection, kRunner, ""); !runner.empty())
+            read.runner = runner;
+    } catch (const std::exception&) {
+        return; // unreadable: the defaults stay
     }
-    if (ini.ValueExist(kSection, kFullScreen))
-        settings.fullScreen = ini.ReadBoolean(kSection, kFullScreen, settings.fullScreen);
-    if (ini.ValueExist(kSection, kVerticalSync))
-        settings.verticalSync = ini.ReadBoolean(kSection, kVerticalSync, settings.verticalSync);
-    if (ini.ValueExist(kSection, kAcceleration))
-        settings.acceleration3D = ini.ReadBoolean(kSection, kAcceleration, settings.acceleration3D);
-    if (const std::string runner = ini.ReadString(kSection, kRunner, ""); !runner.empty())
-        settings.runner = runner;
+    settings = read;
 }
 
 void WriteSettingsFile(const GameSettings& settings, const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found &&
+        !platform::OwnPrivateFile(file))
+        throw std::runtime_error("the settings file " + file.string() +
+                                 " belongs to someone else or is not a plain file");
     TFastIniFile ini(file);
     ini.WriteString(kSection, kResolution, settings.Resolution());
     ini.WriteBoolean(kSection, kFullScreen, settings.fullScreen);

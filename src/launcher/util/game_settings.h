@@ -24,9 +24,11 @@ struct GameSettings {
 // "<temporary folder>/<title>.ini"
 std::filesystem::path SettingsFile(const std::string& title);
 
-// Keys that are present override; the resolution only when it is one of modes.
+// Keys that are present override; the resolution only when it is one of modes. A file that is
+// not this user's own (or cannot be read) changes nothing.
 void ReadSettingsFile(GameSettings& settings, const std::filesystem::path& file,
                       const std::vector<std::string>& modes);
+// Raises an exception when the file cannot be written or is not this user's own.
 void WriteSettingsFile(const GameSettings& settings, const std::filesystem::path& file);
 
 // Parses "WxH"; false when it is not two positive numbers.
