@@ -12,6 +12,8 @@
 #include "platform/process.h"
 #include "platform/scripts.h"
 #include "skin/skin_app.h"
+#include "skin/web_browser.h"
+#include "skin/web_view_module.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -159,6 +161,10 @@ int RunLauncher(int argc, char** argv) {
         splash.show();
         main.show();
         splash.AlginMainForm();
+        // the browser engine takes a while to map: start on it once the window is up, off the
+        // GUI thread, so that the first page does not wait for it
+        if (main.findChild<skin::TuWebBrowser*>())
+            QTimer::singleShot(0, &main, [] { skin::WebViewModule::Preload(); });
         controller->Open();
         ArmTestHooks(splash, main, clock);
         // 13
