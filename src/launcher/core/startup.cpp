@@ -17,12 +17,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
 #include <filesystem>
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -84,6 +86,10 @@ int RunLauncher(int argc, char** argv) {
     clock.start();
     skin::PrepareApplication();
     QApplication app(argc, argv);
+    // Fontconfig reads every configuration file of the system the first time a text is
+    // measured, about a quarter of the way to the skin on screen; the font database is
+    // thread-safe, so that happens beside reading the payload and the skin.
+    std::jthread fonts([] { QFontDatabase::families(); });
     const fs::path executable = OwnExecutable();
 
     // 1-2: the title from the payload, and the instance name from the title
