@@ -1,3 +1,6 @@
+// SHA1_Init and its siblings are deprecated in OpenSSL 3; EnvelopeKey says why they are used.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "format/envelope.h"
 
 #include "format/format_error.h"
@@ -90,8 +93,14 @@ Bytes EnvelopeKey(std::string_view password) {
     Bytes key = Utf16LeBytes(password);
     if (key.size() <= kMaxDirectKey)
         return key;
+    // The low-level calls: SHA1() fetches through OpenSSL's providers, and the first fetch
+    // loads the configuration and the default provider, a millisecond or two of every
+    // launcher's start for one digest of a few bytes.
     Bytes digest(SHA_DIGEST_LENGTH);
-    SHA1(key.data(), key.size(), digest.data());
+    SHA_CTX context;
+    if (SHA1_Init(&context) != 1 || SHA1_Update(&context, key.data(), key.size()) != 1 ||
+        SHA1_Final(digest.data(), &context) != 1)
+        throw FormatError("SHA-1 failed");
     return digest;
 }
 

@@ -1,9 +1,12 @@
 #include "skin/web_browser.h"
 
 #include "skin/skin_classes.h"
+#include "skin/web_view_module.h"
 
 #include <QPainter>
-#include <QWebEngineView>
+
+#include <type_traits>
+#include <utility>
 
 namespace kelp::skin {
 
@@ -12,28 +15,61 @@ TuWebBrowser::TuWebBrowser(QWidget* parent)
     Store("UserInterfaceOptions", SetValue{{"DontUse3DBorders"}});
 }
 
-TuWebBrowser::~TuWebBrowser() = default;
+TuWebBrowser::~TuWebBrowser() {
+    if (engineRequested_)
+        WebViewModule::Cancel(*this);
+    // gone while this is still a browser, so nothing the view sends on its way out reaches a
+    // half-destroyed one
+    if (view_)
+        delete &view_->Widget();
+}
 
 const ClassInfo& TuWebBrowser::Class() const {
     return classes::TuWebBrowser();
 }
 
-QWebEngineView& TuWebBrowser::EnsureView() {
-    if (!view_) {
-        view_ = new QWebEngineView(this);
-        view_->setContextMenuPolicy(Qt::NoContextMenu);
-        view_->setGeometry(rect());
-        view_->show();
-    }
-    return *view_;
+QWebEngineView* TuWebBrowser::View() const {
+    return view_ ? view_->Engine() : nullptr;
+}
+
+QString TuWebBrowser::Title() const {
+    return view_ ? view_->Title() : QString();
 }
 
 void TuWebBrowser::Navigate(const QUrl& url) {
-    EnsureView().load(url);
+    if (view_)
+        return Show(url);
+    pending_ = url;
+    StartEngine();
 }
 
 void TuWebBrowser::SetHtml(const QString& html) {
-    EnsureView().setHtml(html);
+    if (view_)
+        return Show(html);
+    pending_ = html;
+    StartEngine();
+}
+
+void TuWebBrowser::StartEngine() {
+    if (engineRequested_)
+        return;
+    engineRequested_ = true;
+    WebViewModule::Request(*this, [this](CreateWebViewFunction create) { EngineReady(create); });
+}
+
+void TuWebBrowser::EngineReady(CreateWebViewFunction create) {
+    if (view_ || !create)
+        return; // without the module the blank page stays; the loader said why
+    view_ = create(this, WebViewEvents{[this](bool ok) { emit LoadFinished(ok); }});
+    QWidget& widget = view_->Widget();
+    widget.setGeometry(rect());
+    widget.show();
+    std::visit(
+        [this](const auto& request) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(request)>, std::monostate>)
+                Show(request);
+        },
+        std::exchange(pending_, {}));
 }
 
 void TuWebBrowser::paintEvent(QPaintEvent*) {
@@ -52,7 +88,7 @@ void TuWebBrowser::paintEvent(QPaintEvent*) {
 void TuWebBrowser::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (view_)
-        view_->setGeometry(rect());
+        view_->Widget().setGeometry(rect());
 }
 
 } // namespace kelp::skin

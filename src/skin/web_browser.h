@@ -1,17 +1,20 @@
 #pragma once
 
 #include "skin/component.h"
+#include "skin/webview/web_view.h"
 
+#include <QUrl>
 #include <QWidget>
 
-class QUrl;
+#include <variant>
+
 class QWebEngineView;
 
 namespace kelp::skin {
 
-// The operator's news page inside the launcher. The browser engine starts with the first page
-// shown, not with the skin: bringing it up costs more than everything else a launcher does
-// before its window appears.
+// The operator's news page inside the launcher. The browser engine is a module loaded on first
+// use, off the GUI thread (see WebViewModule): until it is up the component is a blank page, and
+// without the module it stays one.
 class TuWebBrowser : public QWidget, public TuComponent {
     Q_OBJECT
 public:
@@ -19,19 +22,30 @@ public:
     ~TuWebBrowser() override;
     const ClassInfo& Class() const override;
 
+    // Shown as soon as the engine is up; of the requests made before that, the last one counts.
     void Navigate(const QUrl& url);
     void SetHtml(const QString& html);
-    // nullptr until a page has been shown.
-    QWebEngineView* View() const { return view_; }
+    // nullptr until the engine is up for a page.
+    QWebEngineView* View() const;
+    // The shown page's title; empty before.
+    QString Title() const;
+
+signals:
+    void LoadFinished(bool ok);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWebEngineView& EnsureView();
+    void StartEngine();
+    void EngineReady(CreateWebViewFunction create);
+    void Show(const QUrl& url) { view_->Load(url); }
+    void Show(const QString& html) { view_->SetHtml(html); }
 
-    QWebEngineView* view_ = nullptr; // a child widget, owned by this one
+    WebView* view_ = nullptr; // a child widget, owned by this one
+    bool engineRequested_ = false;
+    std::variant<std::monostate, QUrl, QString> pending_;
 };
 
 } // namespace kelp::skin

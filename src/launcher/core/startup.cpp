@@ -15,15 +15,19 @@
 #include "platform/scripts.h"
 #include "skin/server_views.h"
 #include "skin/skin_app.h"
+#include "skin/web_browser.h"
+#include "skin/web_view_module.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
 #include <filesystem>
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -109,6 +113,10 @@ int RunLauncher(int argc, char** argv) {
     clock.start();
     skin::PrepareApplication();
     QApplication app(argc, argv);
+    // Fontconfig reads every configuration file of the system the first time a text is
+    // measured, about a quarter of the way to the skin on screen; the font database is
+    // thread-safe, so that happens beside reading the payload and the skin.
+    std::jthread fonts([] { QFontDatabase::families(); });
     const fs::path executable = OwnExecutable();
 
     // 1-2: the title from the payload, and the instance name from the title
@@ -187,6 +195,10 @@ int RunLauncher(int argc, char** argv) {
         splash.show();
         main.show();
         splash.AlginMainForm();
+        // the browser engine takes a while to map: start on it once the window is up, off the
+        // GUI thread, so that the first page does not wait for it
+        if (main.findChild<skin::TuWebBrowser*>())
+            QTimer::singleShot(0, &main, [] { skin::WebViewModule::Preload(); });
         controller->Open();
         ArmTestHooks(splash, main, *controller, clock);
         // 13
