@@ -1,8 +1,7 @@
 #include "net/http_session.h"
 
+#include "net/curl_library.h"
 #include "net/part_file.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <exception>
@@ -21,16 +20,8 @@ std::string Prefix(const std::string& url) {
     return "GET " + url + ": ";
 }
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (result != CURLE_OK)
-        throw HttpError(std::string("cannot set up libcurl: ") + curl_easy_strerror(result));
-}
-
 struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
 };
 
 // One request's state, as the callbacks see it.
@@ -54,7 +45,7 @@ std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user)
             if (!transfer.reserved) {
                 transfer.reserved = true;
                 curl_off_t announced = -1;
-                curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+                Curl().easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
                 if (announced > 0)
                     transfer.body->reserve(
                         static_cast<std::size_t>(std::min(announced, kMaxReserve)));
@@ -90,9 +81,9 @@ int OnProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, cu
 // Setting an option fails only on a libcurl too old for it or out of memory.
 template <typename Value>
 void Set(CURL* curl, CURLoption option, Value value, const std::string& prefix) {
-    const CURLcode result = curl_easy_setopt(curl, option, value);
+    const CURLcode result = Curl().easy_setopt(curl, option, value);
     if (result != CURLE_OK)
-        throw HttpError(prefix + "cannot set up the request: " + curl_easy_strerror(result));
+        throw HttpError(prefix + "cannot set up the request: " + Curl().easy_strerror(result));
 }
 
 HttpResponse Perform(CURL* curl, const std::string& url, const HttpOptions& options,
@@ -103,7 +94,7 @@ HttpResponse Perform(CURL* curl, const std::string& url, const HttpOptions& opti
     // transfer) once it returns; a reset forgets the options and keeps the connection cache.
     struct Forget {
         CURL* curl;
-        ~Forget() { curl_easy_reset(curl); }
+        ~Forget() { Curl().easy_reset(curl); }
     } forget{curl};
     transfer.curl = curl;
     transfer.prefix = Prefix(url);
@@ -135,7 +126,7 @@ HttpResponse Perform(CURL* curl, const std::string& url, const HttpOptions& opti
 
     if (options.noCache) {
         for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
-            curl_slist* longer = curl_slist_append(headers.get(), header);
+            curl_slist* longer = Curl().slist_append(headers.get(), header);
             if (!longer)
                 throw HttpError(prefix + "cannot set up the request: out of memory");
             headers.release();
@@ -155,18 +146,18 @@ HttpResponse Perform(CURL* curl, const std::string& url, const HttpOptions& opti
         Set(curl, CURLOPT_NOPROGRESS, 0L, prefix);
     }
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = Curl().easy_perform(curl);
     if (transfer.failure)
         std::rethrow_exception(transfer.failure);
     if (transfer.cancelled)
         throw HttpCancelled(prefix + "cancelled");
     if (result != CURLE_OK)
-        throw HttpError(prefix + (error[0] ? error : curl_easy_strerror(result)));
+        throw HttpError(prefix + (error[0] ? error : Curl().easy_strerror(result)));
 
     HttpResponse response;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_off_t length = -1;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    Curl().easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     response.contentLength = length;
     return response;
 }
@@ -174,12 +165,12 @@ HttpResponse Perform(CURL* curl, const std::string& url, const HttpOptions& opti
 } // namespace
 
 void HttpSession::Cleanup::operator()(void* curl) const {
-    curl_easy_cleanup(static_cast<CURL*>(curl));
+    Curl().easy_cleanup(static_cast<CURL*>(curl));
 }
 
 HttpSession::HttpSession() {
-    InitCurlOnce();
-    curl_.reset(curl_easy_init());
+    Curl();
+    curl_.reset(Curl().easy_init());
     if (!curl_)
         throw HttpError("cannot set up libcurl: curl_easy_init failed");
 }
