@@ -284,6 +284,23 @@ TEST_F(Controller, ShowsTheListAndChoosesAServer) {
     EXPECT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
 }
 
+TEST_F(Controller, DuringTheStartupPassOnlyTheTreeChooses) {
+    TServerInfo info;
+    info.LoadFromString(DemoList(login_.Port()));
+    ShowServerList(*main_, info);
+    ASSERT_TRUE(controller_->CheckVer());
+    QSignalSpy chosen(controller_.get(), &TuClientApp::ServerChosen);
+    emit main_->findChild<skin::TuServerCombobox*>()->activated(0);
+    EXPECT_EQ(chosen.count(), 0);
+    PressOn(QStringLiteral("电信一区"));
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
+    // the selection itself waits for the pass to end
+    const auto* tree = main_->findChild<skin::TuTreeView*>();
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+    EXPECT_NE(tree->currentItem()->text(0), QStringLiteral("电信一区"));
+}
+
 TEST_F(Controller, AnUnreadableSettingsFileLeavesTheDocumentsValues) {
     fs::create_directories(SettingsFile(title_)); // a folder where the file should be
     std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port());
