@@ -6,6 +6,8 @@
 #include "skin/skin_classes.h"
 #include "skin/skin_stream.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -73,6 +75,8 @@ unsigned PreparedSkin::DecodingThreads() {
 }
 
 void PreparedSkin::DecodePictures(unsigned threads) {
+    // settles Qt's main thread before the helpers can, when no application object does
+    QThread::currentThread();
     std::vector<Job> jobs;
     CollectPictures(stored_, jobs);
     // the largest picture takes longest; started first, it decides less often when all are done

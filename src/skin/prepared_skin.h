@@ -2,7 +2,7 @@
 
 // A skin document read ahead of the form it goes into: deciphered, inflated, parsed, and its
 // pictures decoded. None of that touches a widget or needs an application object, so it may
-// run on any thread; applying it (LoadSkin) is the GUI thread's part.
+// run beside the GUI thread; applying it (LoadSkin) is the GUI thread's part.
 
 #include "format/bytes.h"
 #include "format/component_stream.h"
@@ -23,7 +23,9 @@ public:
     static PreparedSkin Read(ByteView document);
 
     // Decodes every picture the stored components carry, on up to threads threads (the
-    // caller's among them), the largest files first.
+    // caller's among them), the largest files first. Qt takes the first thread that uses it for
+    // its main thread: before the application object exists, call this on the thread that will
+    // make it, or not at all.
     void DecodePictures(unsigned threads = DecodingThreads());
     static unsigned DecodingThreads();
 

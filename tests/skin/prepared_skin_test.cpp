@@ -35,7 +35,15 @@ std::size_t PictureValues(const StreamObject& object) {
     return n;
 }
 
+std::vector<std::string> warnings;
+
+void Keep(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings.push_back(text.toStdString());
+}
+
 TEST(PreparedSkin, DecodedBeforeTheApplicationGivesTheSameSkin) {
+    qInstallMessageHandler(Keep);
     const Bytes document = ReadFile(KELP_DEMO_SKIN);
     ASSERT_FALSE(document.empty());
     const std::size_t pictures = PictureValues(ReadComponentStream(DecodeSkinDocument(document)));
@@ -50,6 +58,9 @@ TEST(PreparedSkin, DecodedBeforeTheApplicationGivesTheSameSkin) {
     char program[] = "prepared_skin_tests";
     char* argv[] = {program, nullptr};
     QApplication app(argc, argv);
+    // the decoding threads did not become Qt's main thread
+    for (const std::string& warning : warnings)
+        EXPECT_EQ(warning.find("main() thread"), std::string::npos) << warning;
 
     TuForm ahead;
     const LoadReport aheadReport = ReadSkinObject(prepared, ahead);
