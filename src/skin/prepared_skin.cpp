@@ -79,7 +79,7 @@ void PreparedSkin::DecodePictures(unsigned threads) {
     QThread::currentThread();
     std::vector<Job> jobs;
     CollectPictures(stored_, jobs);
-    // the largest picture takes longest; started first, it decides less often when all are done
+    // the largest file takes longest to decode: started first, it does not end up last alone
     std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
         return a.stored->binary.size() > b.stored->binary.size();
     });
