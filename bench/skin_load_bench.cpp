@@ -1,5 +1,6 @@
 // Loading and applying a skin with 8 MiB of pictures, against decoding the same pictures
-// with QImage alone, in the same run (goal: at most 1.3 times the decoding time).
+// with QImage alone, in the same run (goal: at most 1.3 times the decoding time); and what is
+// left for the GUI thread when the skin was prepared beforehand.
 
 #include "demo_skin.h"
 #include "format/component_stream.h"
@@ -69,6 +70,18 @@ void LoadSkin(benchmark::State& state) {
     }
 }
 
+// The GUI thread's share when the skin was prepared beforehand, as the launcher prepares it.
+void ApplyPreparedSkin(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        kelp::skin::PreparedSkin prepared = kelp::skin::PrepareSkin(Skin().document);
+        state.ResumeTiming();
+        kelp::skin::TuForm form;
+        kelp::skin::LoadSkin(form, std::move(prepared));
+        benchmark::DoNotOptimize(&form);
+    }
+}
+
 void DecodePictures(benchmark::State& state) {
     for (auto _ : state) {
         for (const kelp::Bytes& p : Skin().pictures) {
@@ -80,6 +93,11 @@ void DecodePictures(benchmark::State& state) {
 }
 
 BENCHMARK(LoadSkin)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+BENCHMARK(ApplyPreparedSkin)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(5);
 BENCHMARK(DecodePictures)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -23,8 +23,12 @@ const ClassInfo& TuImage::Class() const {
 }
 
 void TuImage::SetPicture(Bytes fileBytes) {
+    SetPicture(Picture::FromFile(std::move(fileBytes)));
+}
+
+void TuImage::SetPicture(Picture picture) {
     StopAnimation();
-    picture_.SetData(std::move(fileBytes));
+    picture_ = std::move(picture);
     if (AutoSize && !picture_.IsEmpty())
         resize(picture_.Image().size());
     update();

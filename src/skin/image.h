@@ -22,6 +22,7 @@ public:
 
     const Picture& GetPicture() const { return picture_; }
     void SetPicture(Bytes fileBytes);
+    void SetPicture(Picture picture);
     QMovie* Movie() const { return movie_.get(); }
 
     bool Center = false;

@@ -48,7 +48,11 @@ const ClassInfo& TuImageButton::Class() const {
 }
 
 void TuImageButton::SetPicture(State state, Bytes fileBytes) {
-    pictures_[Index(state)].SetData(std::move(fileBytes));
+    SetPicture(state, Picture::FromFile(std::move(fileBytes)));
+}
+
+void TuImageButton::SetPicture(State state, Picture picture) {
+    pictures_[Index(state)] = std::move(picture);
     update();
 }
 

@@ -21,6 +21,7 @@ public:
 
     const Picture& GetPicture(State state) const { return pictures_[Index(state)]; }
     void SetPicture(State state, Bytes fileBytes);
+    void SetPicture(State state, Picture picture);
     // The picture painted now, falling back to the normal one.
     const Picture& CurrentPicture() const;
 

@@ -32,17 +32,19 @@ QByteArray Picture::DataAsByteArray() const {
                                    static_cast<qsizetype>(data_.size()));
 }
 
-void Picture::SetData(Bytes data) {
-    if (data.empty()) {
-        Clear();
-        return;
-    }
-    QImage image;
-    if (!image.loadFromData(data.data(), static_cast<int>(data.size())))
+Picture Picture::FromFile(Bytes data) {
+    Picture picture;
+    if (data.empty())
+        return picture;
+    if (!picture.image_.loadFromData(data.data(), static_cast<int>(data.size())))
         throw PropertyError("picture data is not an image Qt can read");
-    format_ = Sniff(data);
-    data_ = std::move(data);
-    image_ = std::move(image);
+    picture.format_ = Sniff(data);
+    picture.data_ = std::move(data);
+    return picture;
+}
+
+void Picture::SetData(Bytes data) {
+    *this = FromFile(std::move(data));
 }
 
 void Picture::Clear() {

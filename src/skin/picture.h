@@ -23,6 +23,10 @@ public:
     void SetData(Bytes data);
     void Clear();
 
+    // Decodes a picture file; needs no application object, so any thread may call it. Raises
+    // PropertyError as SetData does, an empty file gives an empty picture.
+    static Picture FromFile(Bytes data);
+
     static Format Sniff(ByteView data);
 
 private:

@@ -19,6 +19,8 @@ class QObject;
 
 namespace kelp::skin {
 
+class Picture;
+
 struct Ident {
     std::string name;
     bool operator==(const Ident&) const = default;
@@ -67,6 +69,14 @@ struct CollectionAccess {
     std::function<void(QObject&)> clear = {};
 };
 
+// Picture properties can be decoded ahead of the component that shows them, off the GUI thread:
+// file takes the stored value to the picture file inside it (any thread, raises PropertyError
+// as the setter would), assign hands the component a picture decoded from that file.
+struct PictureAccess {
+    std::function<Bytes(Bytes)> file = {};
+    std::function<void(QObject&, Picture&&)> assign = {};
+};
+
 struct PropInfo {
     std::string name;
     const TypeInfo* type = nullptr;
@@ -75,6 +85,7 @@ struct PropInfo {
     std::optional<Value> defaultValue = {};          // none: always stored
     std::function<bool(const QObject&)> stored = {}; // empty: stored
     CollectionAccess collection = {};                // Collection kind only
+    PictureAccess picture = {};                      // pictures only
 };
 
 struct ClassInfo {

@@ -198,16 +198,29 @@ PropInfo BoolField(std::string name, Field Widget::*field, std::optional<bool> f
         fallback ? std::optional<Value>(*fallback) : std::nullopt);
 }
 
+// The setter decodes the file that file finds in the stored value and hands the picture to
+// assign; a reader may take the same two steps apart and decode on another thread.
+PropInfo PictureProp(std::string name, std::function<Value(const QObject&)> get,
+                     std::function<Bytes(Bytes)> file,
+                     std::function<void(QObject&, Picture&&)> assign) {
+    PropInfo p = Prop(
+        std::move(name), t::Picture(), std::move(get),
+        [file, assign](QObject& o, Value v) { assign(o, Picture::FromFile(file(TakeBinary(v)))); },
+        Bytes{});
+    p.picture = PictureAccess{std::move(file), std::move(assign)};
+    return p;
+}
+
 PropInfo ButtonPicture(std::string name, TuImageButton::State state) {
-    return Prop(
-        std::move(name), t::Picture(),
+    return PictureProp(
+        std::move(name),
         [state](const QObject& o) -> Value {
             return As<skin::TuImageButton>(o).GetPicture(state).Data();
         },
-        [state](QObject& o, const Value& v) {
-            As<skin::TuImageButton>(o).SetPicture(state, AsBinary(v));
-        },
-        Bytes{});
+        [](Bytes stored) { return stored; },
+        [state](QObject& o, Picture&& picture) {
+            As<skin::TuImageButton>(o).SetPicture(state, std::move(picture));
+        });
 }
 
 template <typename T> std::function<std::unique_ptr<QObject>(QObject*)> Creates() {
@@ -740,16 +753,16 @@ const ClassInfo& TuImage() {
                 [](QObject& o, const Value& v) { W(o).setEnabled(AsBool(v)); }, true),
             Kept("IncrementalDisplay", t::Boolean(), false),
             Kept("ParentShowHint", t::Boolean(), true),
-            Prop(
-                "Picture", t::Picture(),
+            PictureProp(
+                "Picture",
                 [](const QObject& o) -> Value {
                     const Picture& p = As<skin::TuImage>(o).GetPicture();
                     return p.IsEmpty() ? Bytes{} : EncodeGraphicData(p);
                 },
-                [](QObject& o, const Value& v) {
-                    As<skin::TuImage>(o).SetPicture(DecodeGraphicData(AsBinary(v)));
-                },
-                Bytes{}),
+                DecodeGraphicData,
+                [](QObject& o, Picture&& picture) {
+                    As<skin::TuImage>(o).SetPicture(std::move(picture));
+                }),
             Kept("PopupMenu", t::ComponentRef(), Value{}),
             BoolField("Proportional", &skin::TuImage::Proportional, false),
             Kept("ShowHint", t::Boolean(), false),

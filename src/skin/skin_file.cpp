@@ -48,17 +48,13 @@ void SaveSkinToFile(TuCustomForm& root, const QString& fileName) {
 }
 
 LoadReport LoadSkin(TuCustomForm& root, ByteView document) {
-    StreamObject stored;
-    const Bytes stream = DecodeSkinDocument(document);
-    std::optional<FormatError> damage;
-    try {
-        ReadComponentStream(stream, stored);
-    } catch (const FormatError& e) {
-        damage = e; // apply what was read, then report the damage
-    }
-    LoadReport report = ReadSkinObject(stored, root);
-    if (damage)
-        throw *damage;
+    return LoadSkin(root, PrepareSkin(document));
+}
+
+LoadReport LoadSkin(TuCustomForm& root, PreparedSkin prepared) {
+    prepared.ThrowIfUnopened();
+    LoadReport report = ReadSkinObject(prepared, root);
+    prepared.ThrowIfDamaged(); // after applying what was read
     return report;
 }
 

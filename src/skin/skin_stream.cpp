@@ -3,6 +3,7 @@
 #include "format/format_error.h"
 #include "skin/component.h"
 #include "skin/form.h"
+#include "skin/prepared_skin.h"
 #include "skin/skin_classes.h"
 
 #include <QApplication>
@@ -123,26 +124,11 @@ bool SameText(std::string_view a, std::string_view b) {
     });
 }
 
-// The property a stored entry name stands for, descending dotted names into nested classes.
-const PropInfo* Resolve(const ClassInfo& cls, std::string_view name) {
-    if (const PropInfo* p = cls.FindProp(name))
-        return p;
-    const auto dot = name.find('.');
-    if (dot == std::string_view::npos)
-        return nullptr;
-    const PropInfo* head = cls.FindProp(name.substr(0, dot));
-    if (!head)
-        return nullptr;
-    const std::string_view rest = name.substr(dot + 1);
-    if (head->type->kind == TypeKind::Binary && SameText(rest, kDataSuffix.substr(1)))
-        return head;
-    if (head->type->kind == TypeKind::Class)
-        return Resolve(*head->type->classType, rest);
-    return nullptr;
-}
-
 class Loader {
 public:
+    explicit Loader(PreparedSkin* prepared)
+        : prepared_(prepared) {}
+
     LoadReport report;
     std::vector<TuComponent*> loaded;
 
@@ -180,9 +166,15 @@ public:
 
 private:
     void Assign(QObject& object, const ClassInfo& cls, PropertyEntry& entry) {
-        const PropInfo* p = Resolve(cls, entry.name);
+        const PropInfo* p = StoredProperty(cls, entry.name);
         if (!p)
             throw PropertyError("unknown property");
+        if (prepared_ && p->picture.assign) {
+            if (std::optional<Picture> picture = prepared_->TakePicture(entry.value, *p)) {
+                p->picture.assign(object, std::move(*picture));
+                return;
+            }
+        }
         if (p->type->kind == TypeKind::Collection) {
             if (entry.value.type != ValueType::vaCollection)
                 throw PropertyError("a collection is needed");
@@ -195,6 +187,8 @@ private:
             throw PropertyError("property cannot be assigned");
         p->set(object, FromStream(std::move(entry.value)));
     }
+
+    PreparedSkin* prepared_;
 };
 
 QString UniqueFormName(const TuCustomForm& root, const QString& name) {
@@ -209,6 +203,26 @@ QString UniqueFormName(const TuCustomForm& root, const QString& name) {
     for (int n = 1; taken(candidate); ++n)
         candidate = name + QStringLiteral("_%1").arg(n);
     return candidate;
+}
+
+LoadReport Read(StreamObject& stored, TuCustomForm& root, PreparedSkin* prepared) {
+    Loader loader(prepared);
+    if (!root.Designing())
+        root.setObjectName(UniqueFormName(root, QString::fromStdString(stored.name)));
+    loader.loaded.push_back(&root);
+    auto notify = [&loader] {
+        for (TuComponent* component : loader.loaded)
+            component->Loaded();
+    };
+    try {
+        loader.Props(root, root.Class(), stored.properties);
+        loader.Children(root, root, stored.children);
+    } catch (...) {
+        notify();
+        throw;
+    }
+    notify();
+    return std::move(loader.report);
 }
 
 } // namespace
@@ -241,24 +255,29 @@ StreamObject WriteSkinObject(const TuCustomForm& root) {
     return out;
 }
 
+const PropInfo* StoredProperty(const ClassInfo& cls, std::string_view name) {
+    if (const PropInfo* p = cls.FindProp(name))
+        return p;
+    const auto dot = name.find('.');
+    if (dot == std::string_view::npos)
+        return nullptr;
+    const PropInfo* head = cls.FindProp(name.substr(0, dot));
+    if (!head)
+        return nullptr;
+    const std::string_view rest = name.substr(dot + 1);
+    if (head->type->kind == TypeKind::Binary && SameText(rest, kDataSuffix.substr(1)))
+        return head;
+    if (head->type->kind == TypeKind::Class)
+        return StoredProperty(*head->type->classType, rest);
+    return nullptr;
+}
+
 LoadReport ReadSkinObject(StreamObject& stored, TuCustomForm& root) {
-    Loader loader;
-    if (!root.Designing())
-        root.setObjectName(UniqueFormName(root, QString::fromStdString(stored.name)));
-    loader.loaded.push_back(&root);
-    auto notify = [&loader] {
-        for (TuComponent* component : loader.loaded)
-            component->Loaded();
-    };
-    try {
-        loader.Props(root, root.Class(), stored.properties);
-        loader.Children(root, root, stored.children);
-    } catch (...) {
-        notify();
-        throw;
-    }
-    notify();
-    return std::move(loader.report);
+    return Read(stored, root, nullptr);
+}
+
+LoadReport ReadSkinObject(PreparedSkin& prepared, TuCustomForm& root) {
+    return Read(prepared.Stored(), root, &prepared);
 }
 
 } // namespace kelp::skin

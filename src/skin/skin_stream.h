@@ -13,6 +13,7 @@ class QObject;
 
 namespace kelp::skin {
 
+class PreparedSkin;
 class TuCustomForm;
 
 // Values the reader could not assign; reading went on without them.
@@ -27,6 +28,11 @@ StreamObject WriteSkinObject(const TuCustomForm& root);
 // that is not registered ends reading with a FormatError, keeping what was read. Every object
 // read gets its after-loading notification either way.
 LoadReport ReadSkinObject(StreamObject& stored, TuCustomForm& root);
+// The same for a skin read beforehand: pictures decoded with it are handed over as they are.
+LoadReport ReadSkinObject(PreparedSkin& prepared, TuCustomForm& root);
+
+// The property a stored entry name stands for ("Font.Name", "Picture.Data"), or nullptr.
+const PropInfo* StoredProperty(const ClassInfo& cls, std::string_view name);
 
 // Components of root in the order the document lists them: the non-windowed ones in their
 // stacking order, then the windowed ones in theirs.

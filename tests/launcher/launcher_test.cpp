@@ -1,14 +1,21 @@
 #include "demo_skin.h"
 #include "format/fast_ini_file.h"
+#include "format/format_error.h"
+#include "format/launcher_file.h"
+#include "format/launcher_writer.h"
+#include "format/skin_document.h"
 #include "launcher/core/client_app.h"
 #include "launcher/core/dir_choose_dialog.h"
 #include "launcher/core/main_form.h"
+#include "launcher/core/skin_reader.h"
 #include "launcher/core/splash_form.h"
 #include "launcher/util/game_folder.h"
 #include "launcher/util/game_settings.h"
 #include "launcher/util/kernel_monitor.h"
 #include "launcher/util/message_box.h"
 #include "platform/process.h"
+#include "same_skin.h"
+#include "skin/image.h"
 #include "skin/image_button.h"
 #include "skin/labels.h"
 #include "skin/server_views.h"
@@ -196,6 +203,98 @@ TEST(KernelMonitor, ReportsClocksThatDisagree) {
     EXPECT_EQ(events.count(), 8); // counting starts again
     monitor.SetSpeed(false);
     EXPECT_FALSE(monitor.Speed());
+}
+
+// The skin of a generated launcher, read beside start-up as the launcher reads it.
+class LauncherSkin : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kelp-launcher-skin-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        demo_ = samples::BuildDemoSkin();
+        document_ = skin::SaveSkin(*demo_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Generate(const Bytes& document, const char* name = "登录器") {
+        const Bytes launcherTemplate(4096, 0x90);
+        GenerateLauncher(launcherTemplate, document, {}, "http://127.0.0.1/list.txt", dir_ / name);
+        return dir_ / name;
+    }
+
+    struct Windows {
+        TSplashForm_Login_FjordTern splash{QStringLiteral("测试登录器")};
+        TMainForm* main = new TMainForm(&splash); // owned by the splash
+        Windows() { splash.SetMainForm(main); }
+    };
+
+    fs::path dir_;
+    std::unique_ptr<skin::TuForm> demo_;
+    Bytes document_;
+};
+
+TEST_F(LauncherSkin, ReadBesideStartUpItIsThePayloadsSkin) {
+    SkinReader reader(LauncherFile(Generate(document_)));
+    reader.ApplicationReady();
+    SkinReader::Result read = reader.Take();
+    EXPECT_TRUE(read.readError.empty()) << read.readError;
+    EXPECT_EQ(read.skin.PicturesDecoded(), 18u);
+
+    Windows ahead, plain;
+    EXPECT_EQ(ahead.main->LoadFromSkinData(std::move(read.skin)), "");
+    EXPECT_EQ(plain.main->LoadFromSkinData(document_), "");
+    EXPECT_TRUE(ahead.main->SkinLoaded);
+    EXPECT_EQ(test::ExpectSameSkin(*ahead.main, *plain.main), 18);
+    EXPECT_EQ(ahead.splash.geometry(), plain.splash.geometry());
+}
+
+TEST_F(LauncherSkin, ASkinThatCannotBeReadIsReportedAndTheWindowStillComesUp) {
+    const fs::path file = Generate(document_);
+    LauncherFile launcher(file);
+    // the file loses its end after the record was read
+    fs::resize_file(file, launcher.Record().skinOffset + 100);
+    SkinReader reader(std::move(launcher));
+    reader.ApplicationReady();
+    SkinReader::Result read = reader.Take();
+    EXPECT_EQ(read.readError, "the launcher file cannot be read");
+
+    Windows windows;
+    EXPECT_NE(windows.main->LoadFromSkinData(std::move(read.skin)), "");
+    EXPECT_TRUE(windows.main->SkinLoaded);
+    EXPECT_TRUE(skin::SkinChildren(*windows.main).empty());
+}
+
+TEST_F(LauncherSkin, ABrokenSkinIsReportedAndWhatCameBeforeStays) {
+    const Bytes stream = WriteComponentStream(skin::WriteSkinObject(*demo_));
+    const Bytes cut(stream.begin(),
+                    stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+    SkinReader reader(LauncherFile(Generate(EncodeSkinDocument(cut))));
+    reader.ApplicationReady();
+    SkinReader::Result read = reader.Take();
+    EXPECT_TRUE(read.readError.empty());
+
+    Windows windows;
+    const std::string problem = windows.main->LoadFromSkinData(std::move(read.skin));
+    EXPECT_NE(problem, "");
+    EXPECT_TRUE(windows.main->SkinLoaded);
+    const auto* background = windows.main->findChild<skin::TuImage*>(QStringLiteral("Background"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_FALSE(background->GetPicture().Image().isNull());
+}
+
+// A start that ends early (a cancelled folder choice, a relaunch) ends its reading with it,
+// whether the pictures were let through or not.
+TEST_F(LauncherSkin, AReadingNobodyTakesEndsWithItsReader) {
+    const fs::path file = Generate(document_);
+    for (const bool ready : {false, true}) {
+        SkinReader reader{LauncherFile(file)};
+        if (ready)
+            reader.ApplicationReady();
+    }
+    SkinReader reader{LauncherFile(file)};
+    reader.Take();
+    EXPECT_THROW(reader.Take(), std::logic_error);
 }
 
 class Windows : public testing::Test {

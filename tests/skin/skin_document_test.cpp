@@ -3,6 +3,7 @@
 #include "format/format_error.h"
 #include "format/skin_document.h"
 #include "format/zlib_stream.h"
+#include "same_skin.h"
 #include "skin/image.h"
 #include "skin/image_button.h"
 #include "skin/labels.h"
@@ -240,6 +241,78 @@ TEST(SkinDocument, UnregisteredClassEndsReadingKeepingEarlierComponents) {
     EXPECT_NE(form.findChild<TuLable*>(QStringLiteral("L1")), nullptr);
     EXPECT_EQ(form.findChild<TuLable*>(QStringLiteral("L2")), nullptr);
     EXPECT_EQ(form.width(), 320);
+}
+
+StreamObject PictureOf(const char* className, const char* name, const char* property, Bytes data) {
+    StreamObject object;
+    object.className = className;
+    object.name = name;
+    object.Add(property, StreamValue::Binary(std::move(data)));
+    return object;
+}
+
+Bytes WithClass(std::string_view className, const Bytes& file) {
+    Bytes data{static_cast<std::uint8_t>(className.size())};
+    Append(data, AsBytes(className));
+    Append(data, file);
+    return data;
+}
+
+// Pictures are decoded ahead of the components, on other threads; what does not decode there is
+// left to the setter, which reports it as it always has.
+TEST(SkinDocument, PicturesDecodedAheadMeetTheSameChecks) {
+    const Bytes png = samples::DemoPng(6, 4, 0x336699);
+    const Bytes notAnImage = {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
+    const StreamObject root = Stored({
+        PictureOf("TuImage", "Good", "Picture.Data", WithClass("TPngImage", png)),
+        PictureOf("TuImage", "Garbled", "Picture.Data", WithClass("TPngImage", notAnImage)),
+        PictureOf("TuImage", "Foreign", "Picture.Data", WithClass("TIcon", png)),
+        PictureOf("TuStartBtton", "Start", "PictureHot.Data", png),
+        PictureOf("TuCloseButton", "Close", "Picture.Data", notAnImage),
+        PictureOf("TuLable", "Text", "Caption", png), // no picture: left to its setter
+    });
+    const Bytes document = EncodeSkinDocument(WriteComponentStream(root));
+
+    PreparedSkin prepared = PrepareSkin(document, 2);
+    EXPECT_EQ(prepared.PicturesDecoded(), 2u);
+    TuForm ahead;
+    const LoadReport aheadReport = LoadSkin(ahead, std::move(prepared));
+
+    StreamObject stored = root;
+    TuForm plain;
+    const LoadReport plainReport = ReadSkinObject(stored, plain);
+    EXPECT_EQ(aheadReport.skipped, plainReport.skipped);
+    EXPECT_EQ(aheadReport.skipped.size(), 4u);
+    test::ExpectSameSkin(ahead, plain);
+    EXPECT_EQ(ahead.findChild<TuImage*>(QStringLiteral("Good"))->GetPicture().Image().size(),
+              QSize(6, 4));
+    EXPECT_EQ(ahead.findChild<TuStartBtton*>()->GetPicture(TuImageButton::State::Hot).Data(), png);
+}
+
+// A stream that breaks off: the components before the break are applied, pictures and all, and
+// then the break is reported.
+TEST(SkinDocument, ABrokenStreamKeepsWhatCameBeforeTheBreak) {
+    auto demo = samples::BuildDemoSkin();
+    const Bytes stream = StreamOf(*demo);
+    const Bytes cut(stream.begin(),
+                    stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+
+    TuForm ahead;
+    EXPECT_THROW(LoadSkin(ahead, EncodeSkinDocument(cut)), FormatError);
+
+    StreamObject partial;
+    EXPECT_THROW(ReadComponentStream(cut, partial), FormatError);
+    TuForm plain;
+    ReadSkinObject(partial, plain);
+
+    const std::size_t kept = SkinChildren(ahead).size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, SkinChildren(*demo).size());
+    EXPECT_GT(test::ExpectSameSkin(ahead, plain), 0);
+    const auto* background = ahead.findChild<TuImage*>(QStringLiteral("Background"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->GetPicture().Image(),
+              demo->findChild<TuImage*>(QStringLiteral("Background"))->GetPicture().Image());
 }
 
 TEST(SkinDocument, DamagedOrForeignDocumentsFail) {

@@ -40,13 +40,17 @@ bool TMainForm::TrueColorDisplay() {
 }
 
 std::string TMainForm::LoadFromSkinData(ByteView skinDocument) {
+    return LoadFromSkinData(skin::PrepareSkin(skinDocument));
+}
+
+std::string TMainForm::LoadFromSkinData(skin::PreparedSkin skin) {
     const bool trueColor = TrueColorDisplay();
     setUpdatesEnabled(false);
     std::string problem;
     try {
         SetPosition("poScreenCenter");
         SetBorderStyle("bsNone");
-        skin::LoadSkin(*this, skinDocument);
+        skin::LoadSkin(*this, std::move(skin));
         SetPosition("poScreenCenter");
     } catch (const std::exception& e) {
         problem = e.what();

@@ -5,6 +5,7 @@
 
 #include "format/bytes.h"
 #include "skin/form.h"
+#include "skin/prepared_skin.h"
 
 namespace kelp::launcher {
 
@@ -19,6 +20,8 @@ public:
 
     // Applies the skin from the payload; errors keep what was built and are returned.
     std::string LoadFromSkinData(ByteView skinDocument);
+    // The same for a skin read and decoded beforehand, off the GUI thread.
+    std::string LoadFromSkinData(skin::PreparedSkin skin);
 
     // Whether the display has 32 bits per pixel now (the translucent background needs it).
     static bool TrueColorDisplay();

@@ -9,6 +9,7 @@
 #include "launcher/core/main_form.h"
 #include "launcher/core/server_display.h"
 #include "launcher/core/setting_dialog.h"
+#include "launcher/core/skin_reader.h"
 #include "launcher/core/splash_form.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
@@ -37,10 +38,11 @@ namespace {
 
 constexpr const char* kInstancePrefix = "_Kelp_LOGIN_";
 
+// Before the application object exists; empty where the system does not say.
 fs::path OwnExecutable() {
     std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path(QCoreApplication::applicationFilePath().toStdString()) : self;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self;
 }
 
 void Log(const std::string& line) {
@@ -112,18 +114,22 @@ int RunLauncher(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     skin::PrepareApplication();
-    QApplication app(argc, argv);
-    // Fontconfig reads every configuration file of the system the first time a text is
-    // measured, about a quarter of the way to the skin on screen; the font database is
-    // thread-safe, so that happens beside reading the payload and the skin.
-    std::jthread fonts([] { QFontDatabase::families(); });
-    const fs::path executable = OwnExecutable();
+    // The payload and the instance lock need no application object: a second start ends
+    // without one, and the skin's reading starts before it is made.
+    std::optional<QApplication> app;
+    fs::path executable = OwnExecutable();
+    if (executable.empty()) {
+        app.emplace(argc, argv);
+        executable = QCoreApplication::applicationFilePath().toStdString();
+    }
 
     // 1-2: the title from the payload, and the instance name from the title
     std::optional<LauncherFile> launcher;
     try {
         launcher.emplace(executable);
     } catch (const FormatError& e) {
+        if (!app)
+            app.emplace(argc, argv);
         return RefuseTemplate(e.what());
     }
     const std::string title = launcher->Record().name;
@@ -136,6 +142,16 @@ int RunLauncher(int argc, char** argv) {
         std::cout << "login: " << title << " is already running" << std::endl;
         return 0;
     }
+
+    // The skin is read, and its pictures decoded, while the windows are being prepared.
+    SkinReader skinReader(*launcher);
+    if (!app)
+        app.emplace(argc, argv);
+    skinReader.ApplicationReady();
+    // Fontconfig reads every configuration file of the system the first time a text is
+    // measured, about a quarter of the way to the skin on screen; the font database is
+    // thread-safe, so that happens beside reading the skin.
+    std::jthread fonts([] { QFontDatabase::families(); });
     // 4: the display needs no change on Linux; the skin looks at its depth when applied
 
     // 5-7: the controller, then the application's title
@@ -183,13 +199,10 @@ int RunLauncher(int argc, char** argv) {
                 splash.AlginMainForm();
             });
         });
-        Bytes skin;
-        try {
-            skin = launcher->ReadSkin();
-        } catch (const std::exception& e) {
-            Log(std::string("读取皮肤失败:") + e.what());
-        }
-        const std::string problem = main.LoadFromSkinData(skin);
+        SkinReader::Result skin = skinReader.Take();
+        if (!skin.readError.empty())
+            Log("读取皮肤失败:" + skin.readError);
+        const std::string problem = main.LoadFromSkinData(std::move(skin.skin));
         if (!problem.empty())
             Log("皮肤加载错误:" + problem);
         splash.show();

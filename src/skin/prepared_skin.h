@@ -1,0 +1,68 @@
+#pragma once
+
+// A skin document read ahead of the form it goes into: deciphered, inflated, parsed, and its
+// pictures decoded. None of that touches a widget or needs an application object, so it may
+// run beside the GUI thread; applying it (LoadSkin) is the GUI thread's part.
+
+#include "format/bytes.h"
+#include "format/component_stream.h"
+#include "skin/picture.h"
+
+#include <exception>
+#include <optional>
+#include <unordered_map>
+
+namespace kelp::skin {
+
+struct PropInfo;
+
+class PreparedSkin {
+public:
+    // Deciphers, inflates and parses. Never raises: a document that cannot be opened, or a
+    // stream that breaks off, is kept and raised when the skin is applied, after what was read.
+    static PreparedSkin Read(ByteView document);
+
+    // Decodes every picture the stored components carry, on up to threads threads (the
+    // caller's among them), the largest files first. Qt takes the first thread that uses it for
+    // its main thread: before the application object exists, call this on the thread that will
+    // make it, or not at all.
+    void DecodePictures(unsigned threads = DecodingThreads());
+    static unsigned DecodingThreads();
+
+    PreparedSkin(PreparedSkin&&) = default;
+    PreparedSkin& operator=(PreparedSkin&&) = default;
+    // The decoded pictures are found by the address of the stored value they came from, and a
+    // copy would have its values elsewhere.
+    PreparedSkin(const PreparedSkin&) = delete;
+    PreparedSkin& operator=(const PreparedSkin&) = delete;
+
+    StreamObject& Stored() { return stored_; }
+    // Raises why the document could not be opened; then there is nothing to apply.
+    void ThrowIfUnopened() const;
+    // Raises where the stream broke off; what came before is in Stored().
+    void ThrowIfDamaged() const;
+
+    // The picture decoded for a stored value through property, handed over once. Nothing when
+    // there is none: not a picture, or one that would not decode (the property's setter then
+    // raises as it always does).
+    std::optional<Picture> TakePicture(const StreamValue& stored, const PropInfo& property);
+    std::size_t PicturesDecoded() const { return pictures_.size(); }
+
+private:
+    PreparedSkin() = default;
+
+    struct Decoded {
+        const PropInfo* property;
+        Picture picture;
+    };
+
+    StreamObject stored_;
+    std::exception_ptr unopened_;
+    std::exception_ptr damage_;
+    std::unordered_map<const StreamValue*, Decoded> pictures_;
+};
+
+// Read, then DecodePictures: what LoadSkin does with a document it is given as bytes.
+PreparedSkin PrepareSkin(ByteView document, unsigned threads = PreparedSkin::DecodingThreads());
+
+} // namespace kelp::skin
