@@ -249,7 +249,7 @@ TEST_F(Controller, ShowsTheListAndChoosesAServer) {
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(tree->topLevelItem(1)->childCount(), 2);
     EXPECT_TRUE(tree->topLevelItem(1)->isExpanded());
-    EXPECT_EQ(tree->topLevelItem(0)->foreground(0).color(), QColor(255, 255, 0));
+    EXPECT_EQ(ServerTreeColour(*tree->topLevelItem(0)), QColor(255, 255, 0));
     auto* combo = main_->findChild<skin::TuServerCombobox*>();
     ASSERT_EQ(combo->count(), 4);
     EXPECT_EQ(combo->currentIndex(), 0);
@@ -269,7 +269,7 @@ TEST_F(Controller, ShowsTheListAndChoosesAServer) {
     EXPECT_EQ(controller_->Selected().port, login_.Port());
     ASSERT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
     EXPECT_EQ(Status(), AccountStatusTexts::Connected());
-    EXPECT_EQ(tree->topLevelItem(1)->child(0)->foreground(0).color(), QColor(0, 255, 0));
+    EXPECT_EQ(ServerTreeColour(*tree->topLevelItem(1)->child(0)), QColor(0, 255, 0));
     // a login server that refuses: the buttons go off again
     PressOn(QStringLiteral("电信二区"));
     ASSERT_TRUE(

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 namespace kelp::launcher {
@@ -32,6 +33,27 @@ QColor GroupColour() {
 QColor ServerColour(const TServerItem& server) {
     return skin::types::ToQColor(server.Active() ? kLime : kRed);
 }
+
+TServerItem* FromEntry(const QVariant& value);
+
+// Colours at paint time, as the tree's custom drawing always did: thousands of servers need no
+// colour of their own, and a server that turns active is simply drawn again.
+class ServerColours : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        QColor colour;
+        if (!index.parent().isValid())
+            colour = GroupColour();
+        else if (const TServerItem* server = FromEntry(index.data(kServerRole)))
+            colour = ServerColour(*server);
+        if (colour.isValid())
+            option->palette.setColor(QPalette::Text, colour);
+    }
+};
 
 TServerItem* FromEntry(const QVariant& value) {
     return value.isValid() ? reinterpret_cast<TServerItem*>(value.value<quintptr>()) : nullptr;
@@ -63,6 +85,8 @@ void ShowServerList(QWidget& window, const TServerInfo& document) {
 }
 
 void FillServerTree(skin::TuTreeView& tree, const TServerInfo& document) {
+    if (!dynamic_cast<ServerColours*>(tree.itemDelegate()))
+        tree.setItemDelegate(new ServerColours(&tree)); // owned by the tree
     tree.setUpdatesEnabled(false);
     tree.clear();
     // built off the tree and handed over in one go: thousands of servers stay quick
@@ -75,14 +99,11 @@ void FillServerTree(skin::TuTreeView& tree, const TServerInfo& document) {
         QTreeWidgetItem*& groupNode = byName[group.toCaseFolded()];
         if (!groupNode) {
             groupNode = new QTreeWidgetItem(QStringList(group));
-            groupNode->setForeground(0, GroupColour());
-            groupNode->setExpanded(true);
             groups.append(groupNode);
         }
         // the skin's tree carries no image list, so ImageIndex has nothing to pick from
         auto* node = new QTreeWidgetItem(groupNode, QStringList(Text(server.DisplayName())));
         node->setData(0, kServerRole, Entry(server));
-        node->setForeground(0, ServerColour(server));
     }
     tree.addTopLevelItems(groups);
     tree.expandAll();
@@ -90,15 +111,15 @@ void FillServerTree(skin::TuTreeView& tree, const TServerInfo& document) {
 }
 
 void ColourServerTree(skin::TuTreeView& tree) {
-    for (int g = 0; g < tree.topLevelItemCount(); ++g) {
-        QTreeWidgetItem* group = tree.topLevelItem(g);
-        group->setForeground(0, GroupColour());
-        for (int c = 0; c < group->childCount(); ++c) {
-            QTreeWidgetItem* node = group->child(c);
-            if (const TServerItem* server = ServerOf(node))
-                node->setForeground(0, ServerColour(*server));
-        }
-    }
+    tree.viewport()->update();
+}
+
+QColor ServerTreeColour(const QTreeWidgetItem& node) {
+    if (!node.parent())
+        return GroupColour();
+    if (const TServerItem* server = ServerOf(&node))
+        return ServerColour(*server);
+    return {};
 }
 
 void FillServerCombobox(skin::TuServerCombobox& combo, const TServerInfo& document) {

@@ -30,7 +30,10 @@ void FillServerCombobox(skin::TuServerCombobox& combo, const TServerInfo& docume
 TServerItem* ServerOf(const QTreeWidgetItem* node);
 TServerItem* ServerOf(const skin::TuServerCombobox& combo, int index);
 
-// Groups yellow, active servers lime, inactive ones red; call again when Active changes.
+// The tree draws groups yellow, active servers lime and inactive ones red, looking at each
+// server as it paints; after Active changes a repaint is enough.
 void ColourServerTree(skin::TuTreeView& tree);
+// The text colour a node is drawn in; invalid for the default.
+QColor ServerTreeColour(const QTreeWidgetItem& node);
 
 } // namespace kelp::launcher

@@ -1,6 +1,5 @@
 #include "launcher/core/server_list_retrieval.h"
 
-#include "format/ansi_text.h"
 #include "format/format_error.h"
 #include "format/game_path.h"
 #include "format/server_list_text.h"
@@ -82,7 +81,8 @@ bool FetchOne(const ServerListRequest& request, const std::string& address,
         if (response.status < 200 || response.status > 299)
             throw net::HttpError("HTTP status " + std::to_string(response.status) + " from " +
                                  address);
-        ApplyDocument(request, FromAnsi(response.body), *attempt.document, attempt, log);
+        // the list itself is Base64 between markers: the page needs no code-page conversion
+        ApplyDocument(request, response.body, *attempt.document, attempt, log);
         const GamePathResolver game(request.gameFolder);
         std::filesystem::create_directories(game.Resolve(attempt.document->ResFolder()));
         result = std::move(attempt);
