@@ -146,7 +146,7 @@ private:
     void StartupSteps(std::vector<std::string> modes);
     void FinishStartup();
     void ExtractEmbeddedFiles(const TServerInfo& doc);
-    void CreateShortcut();
+    void CreateShortcut(bool wanted);
     void Post(std::function<void()> work);
     void PostPrint(TMessageType type, const std::string& message);
     void ServerChosenAt(TServerItem& server, const std::string& address);
@@ -172,7 +172,6 @@ private:
     GameSettings settings_;
     std::string securityListPath_;
     std::string resourceSite_;
-    bool createShortCut_ = false;
     std::vector<std::string> startedProcesses_;
     std::unique_ptr<TDMKernelMonitor> kernelMonitor_;
     std::uint64_t choice_ = 0; // the latest server choice; older name lookups are dropped

@@ -2,9 +2,10 @@
 
 #include "format/game_path.h"
 
-#include <cstdlib>
+#include <QStandardPaths>
+#include <QString>
+
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -24,20 +25,12 @@ bool IsWindowsProgram(const fs::path& file) {
 }
 
 std::optional<fs::path> FindProgram(const std::string& name) {
-    if (name.empty())
-        return std::nullopt;
     if (name.find('/') != std::string::npos)
         return ::access(name.c_str(), X_OK) == 0 ? std::optional<fs::path>(name) : std::nullopt;
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-        std::error_code ec;
-        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
+    const QString found = QStandardPaths::findExecutable(QString::fromStdString(name));
+    if (found.isEmpty())
+        return std::nullopt;
+    return fs::path(found.toStdString());
 }
 
 GameLaunch PlanGameLaunch(const fs::path& client, const std::string& runner,

@@ -1,5 +1,6 @@
 #include "launcher/core/main_form.h"
 
+#include "launcher/account/account_buttons.h"
 #include "launcher/core/client_app.h"
 #include "launcher/core/splash_form.h"
 #include "skin/image.h"
@@ -67,16 +68,12 @@ std::string TMainForm::LoadFromSkinData(skin::PreparedSkin skin) {
 
 void TMainForm::PrepareComponents(bool trueColor) {
     TuClientApp* controller = Controller();
+    // enabled while a login server connection is open
+    SetAccountButtonsEnabled(*this, false);
     for (QObject* child : children()) {
         if (auto* url = qobject_cast<skin::TuURLButton*>(child)) {
             if (url->URL.empty())
                 url->setEnabled(false);
-        } else if (qobject_cast<skin::TuStartBtton*>(child) ||
-                   qobject_cast<skin::TuRegisterButton*>(child) ||
-                   qobject_cast<skin::TuGetBackPassButton*>(child) ||
-                   qobject_cast<skin::TuChangePassButton*>(child)) {
-            // enabled while a login server connection is open
-            static_cast<QWidget*>(child)->setEnabled(false);
         } else if (auto* bar = qobject_cast<skin::TuProgressBar*>(child)) {
             bar->setRange(0, 0);
             bar->setValue(0);

@@ -60,13 +60,11 @@ void TuClientApp::RunStartupSteps(std::vector<std::string> modes) {
 }
 
 void TuClientApp::StartupSteps(std::vector<std::string> modes) {
-    const std::vector<std::string> screenModes = modes;
     ServerListRequest request;
     request.lists = launch_.record.lists;
     request.gameFolder = launch_.gameFolder;
     request.settingsFile = SettingsFile(title_);
     request.screenModes = std::move(modes);
-    request.settings = GameSettings{};
     request.stop = &stop_;
     ServerListResult list = RetrieveServerList(
         request, [this](TMessageType type, const std::string& text) { PostPrint(type, text); },
@@ -76,7 +74,7 @@ void TuClientApp::StartupSteps(std::vector<std::string> modes) {
     const bool usable = list.usable;
     const std::shared_ptr<const TServerInfo> doc(std::move(list.document));
     Post([this, doc, settings = list.settings, security = list.securityListPath,
-          site = list.resourceSite, screenModes] {
+          site = list.resourceSite, screenModes = request.screenModes] {
         // the worker only reads the document from here on; the GUI thread owns the rest
         FServerInfo = std::const_pointer_cast<TServerInfo>(doc);
         settings_ = settings;
@@ -97,8 +95,7 @@ void TuClientApp::StartupSteps(std::vector<std::string> modes) {
         return;
     }
     ExtractEmbeddedFiles(*doc);
-    createShortCut_ = doc->CreateShortCut();
-    CreateShortcut();
+    CreateShortcut(doc->CreateShortCut());
     if (hooks_.fileUpdates && !stop_)
         hooks_.fileUpdates(*doc);
     Post([this] {
@@ -122,8 +119,8 @@ void TuClientApp::ExtractEmbeddedFiles(const TServerInfo& doc) {
     }
 }
 
-void TuClientApp::CreateShortcut() {
-    if (!createShortCut_ || launch_.executable.empty())
+void TuClientApp::CreateShortcut(bool wanted) {
+    if (!wanted || launch_.executable.empty())
         return;
     if (WithSeparator(launch_.executable.parent_path()) != launch_.gameFolder)
         return;
