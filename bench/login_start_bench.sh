@@ -20,7 +20,8 @@ milliseconds() { # pattern command...: wall time from the start until the line a
   start=$(date +%s%N)
   "$@" 2>/dev/null | while IFS= read -r line; do
     if [[ $line == *"$pattern"* ]]; then
-      echo $((($(date +%s%N) - start) / 1000000))
+      # to the hundredth: whole milliseconds are a tenth of the empty window's time
+      awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.2f\n", ns / 1e6 }'
       cat >/dev/null # let the program end on its own
       break
     fi

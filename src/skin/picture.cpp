@@ -1,5 +1,6 @@
 #include "skin/picture.h"
 
+#include "format/plain_png.h"
 #include "skin/reflect.h"
 
 #include <cstring>
@@ -36,9 +37,30 @@ Picture Picture::FromFile(Bytes data) {
     Picture picture;
     if (data.empty())
         return picture;
-    if (!picture.image_.loadFromData(data.data(), static_cast<int>(data.size())))
-        throw PropertyError("picture data is not an image Qt can read");
+    if (std::optional<Picture> plain = FromPlainFile(data))
+        return std::move(*plain);
+    // named rather than guessed: Qt then loads only the plugin the file needs
+    static constexpr const char* kFormats[] = {nullptr, "PNG", "GIF", "JPEG", "BMP", nullptr};
     picture.format_ = Sniff(data);
+    if (!picture.image_.loadFromData(data.data(), static_cast<int>(data.size()),
+                                     kFormats[static_cast<int>(picture.format_)]))
+        throw PropertyError("picture data is not an image Qt can read");
+    picture.data_ = std::move(data);
+    return picture;
+}
+
+std::optional<Picture> Picture::FromPlainFile(Bytes& data) {
+    const std::optional<PlainPngInfo> info = ReadPlainPngInfo(data);
+    if (!info)
+        return std::nullopt;
+    Picture picture;
+    picture.image_ = QImage(static_cast<int>(info->width), static_cast<int>(info->height),
+                            info->alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (picture.image_.isNull() ||
+        !DecodePlainPng(data, *info, picture.image_.bits(),
+                        static_cast<std::size_t>(picture.image_.bytesPerLine())))
+        return std::nullopt; // Qt then tries, and says what is wrong
+    picture.format_ = Format::Png;
     picture.data_ = std::move(data);
     return picture;
 }

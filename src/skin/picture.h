@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <optional>
+
 namespace kelp::skin {
 
 // A picture kept as the bytes of the file it came from (PNG stays PNG, alpha and all), with
@@ -26,6 +28,11 @@ public:
     // Decodes a picture file; needs no application object, so any thread may call it. Raises
     // PropertyError as SetData does, an empty file gives an empty picture.
     static Picture FromFile(Bytes data);
+
+    // The same for the plain PNG files most skins are made of, decoded without Qt's image
+    // plugins, so before the application object exists too. Nullopt, and data left as it was,
+    // for any other file.
+    static std::optional<Picture> FromPlainFile(Bytes& data);
 
     static Format Sniff(ByteView data);
 

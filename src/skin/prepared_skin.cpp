@@ -39,9 +39,12 @@ void CollectPictures(const StreamObject& object, std::vector<Job>& jobs) {
     }
 }
 
-std::optional<Picture> Decode(const Job& job) {
+std::optional<Picture> Decode(const Job& job, PreparedSkin::Files files) {
     try {
-        return Picture::FromFile(job.property->picture.file(job.stored->binary));
+        Bytes file = job.property->picture.file(job.stored->binary);
+        if (files == PreparedSkin::Files::PlainOnly)
+            return Picture::FromPlainFile(file);
+        return Picture::FromFile(std::move(file));
     } catch (...) {
         // the property's setter meets the same bytes on the GUI thread and reports them there
         return std::nullopt;
@@ -74,11 +77,13 @@ unsigned PreparedSkin::DecodingThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
-void PreparedSkin::DecodePictures(unsigned threads) {
+void PreparedSkin::DecodePictures(unsigned threads, Files files) {
     // settles Qt's main thread before the helpers can, when no application object does
-    QThread::currentThread();
+    if (files == Files::All)
+        QThread::currentThread();
     std::vector<Job> jobs;
     CollectPictures(stored_, jobs);
+    std::erase_if(jobs, [this](const Job& job) { return pictures_.contains(job.stored); });
     // the largest file takes longest to decode: started first, it does not end up last alone
     std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
         return a.stored->binary.size() > b.stored->binary.size();
@@ -87,7 +92,7 @@ void PreparedSkin::DecodePictures(unsigned threads) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++)
-            decoded[i] = Decode(jobs[i]);
+            decoded[i] = Decode(jobs[i], files);
     };
     {
         std::vector<std::jthread> helpers;

@@ -22,11 +22,15 @@ public:
     // stream that breaks off, is kept and raised when the skin is applied, after what was read.
     static PreparedSkin Read(ByteView document);
 
-    // Decodes every picture the stored components carry, on up to threads threads (the
-    // caller's among them), the largest files first. Qt takes the first thread that uses it for
-    // its main thread: before the application object exists, call this on the thread that will
-    // make it, or not at all.
-    void DecodePictures(unsigned threads = DecodingThreads());
+    // Which pictures DecodePictures takes on. Plain PNG files need nothing of Qt's and may be
+    // decoded on any thread at any time. Every other file goes through Qt's image plugins: Qt
+    // takes the first thread that uses it for its main thread, so before the application object
+    // exists that is only for the thread that will make it.
+    enum class Files { PlainOnly, All };
+
+    // Decodes the pictures the stored components carry that are not decoded yet, on up to
+    // threads threads (the caller's among them), the largest files first.
+    void DecodePictures(unsigned threads = DecodingThreads(), Files files = Files::All);
     static unsigned DecodingThreads();
 
     PreparedSkin(PreparedSkin&&) = default;

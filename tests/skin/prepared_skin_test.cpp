@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace kelp::skin {
 namespace {
@@ -49,9 +50,12 @@ TEST(PreparedSkin, DecodedBeforeTheApplicationGivesTheSameSkin) {
     const std::size_t pictures = PictureValues(ReadComponentStream(DecodeSkinDocument(document)));
     ASSERT_GE(pictures, 10u);
 
+    // As the launcher does: on a reader thread, the plain PNG files before the application
+    // object exists, the rest (the GIF) once it does.
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
-    PreparedSkin prepared = PrepareSkin(document, 2);
-    EXPECT_EQ(prepared.PicturesDecoded(), pictures);
+    PreparedSkin prepared = PreparedSkin::Read(document);
+    std::thread([&] { prepared.DecodePictures(2, PreparedSkin::Files::PlainOnly); }).join();
+    EXPECT_EQ(prepared.PicturesDecoded(), pictures - 1);
 
     PrepareApplication();
     int argc = 1;
@@ -61,6 +65,8 @@ TEST(PreparedSkin, DecodedBeforeTheApplicationGivesTheSameSkin) {
     // the decoding threads did not become Qt's main thread
     for (const std::string& warning : warnings)
         EXPECT_EQ(warning.find("main() thread"), std::string::npos) << warning;
+    std::thread([&] { prepared.DecodePictures(2); }).join();
+    EXPECT_EQ(prepared.PicturesDecoded(), pictures);
 
     TuForm ahead;
     const LoadReport aheadReport = ReadSkinObject(prepared, ahead);

@@ -1,11 +1,16 @@
 #include "launcher/core/skin_reader.h"
 
+#include <QThread>
+
 #include <stdexcept>
 
 namespace kelp::launcher {
 
-SkinReader::SkinReader(LauncherFile launcher)
-    : thread_([this, launcher = std::move(launcher)] { Run(launcher); }) {}
+SkinReader::SkinReader(LauncherFile launcher) {
+    // Qt takes the first thread that asks for its main thread: this one, never the reader
+    QThread::currentThread();
+    thread_ = std::thread([this, launcher = std::move(launcher)] { Run(launcher); });
+}
 
 SkinReader::~SkinReader() {
     Allow(Pictures::Skip);
@@ -23,6 +28,8 @@ void SkinReader::Run(const LauncherFile& launcher) {
     }
     skin::PreparedSkin skin = skin::PreparedSkin::Read(bytes);
     bytes = {};
+    skin.DecodePictures(skin::PreparedSkin::DecodingThreads(),
+                        skin::PreparedSkin::Files::PlainOnly);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return pictures_ != Pictures::Wait; });
     const bool decode = pictures_ == Pictures::Decode;

@@ -1,9 +1,10 @@
 #pragma once
 
 // The launcher's skin, read beside its start-up: the bytes are read, deciphered, inflated and
-// parsed on a thread of its own as soon as the payload record is known; the pictures are decoded
-// there too, but only once the application object exists. Qt settles its main thread and its
-// plugin paths while that object is made, and image decoding reads both.
+// parsed on a thread of its own as soon as the payload record is known, and its plain PNG
+// pictures decoded there at once. Other pictures wait until the application object exists: Qt
+// settles its main thread and its plugin paths while that object is made, and its image plugins
+// read both.
 
 #include "format/launcher_file.h"
 #include "skin/prepared_skin.h"
@@ -43,7 +44,7 @@ private:
     std::condition_variable changed_;
     Pictures pictures_ = Pictures::Wait;
     std::optional<Result> result_;
-    std::thread thread_; // last: it starts once everything it uses exists
+    std::thread thread_;
 };
 
 } // namespace kelp::launcher

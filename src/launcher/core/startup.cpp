@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fontconfig/fontconfig.h>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -145,13 +146,17 @@ int RunLauncher(int argc, char** argv) {
 
     // The skin is read, and its pictures decoded, while the windows are being prepared.
     SkinReader skinReader(*launcher);
+    // Fontconfig reads every configuration file of the system before the first text is
+    // measured, a good part of the way to the skin on screen. It needs no application object
+    // and Qt's font database is thread-safe, so both are filled beside everything else.
+    std::jthread fontconfig([] { FcInit(); });
     if (!app)
         app.emplace(argc, argv);
     skinReader.ApplicationReady();
-    // Fontconfig reads every configuration file of the system the first time a text is
-    // measured, about a quarter of the way to the skin on screen; the font database is
-    // thread-safe, so that happens beside reading the skin.
-    std::jthread fonts([] { QFontDatabase::families(); });
+    std::jthread fonts([&fontconfig] {
+        fontconfig.join();
+        QFontDatabase::families();
+    });
     // 4: the display needs no change on Linux; the skin looks at its depth when applied
 
     // 5-7: the controller, then the application's title
