@@ -19,7 +19,7 @@ struct PlainPngInfo {
 };
 
 // Larger pictures are left to Qt, whose own limit then applies.
-inline constexpr std::uint64_t kMaxPlainPngPixels = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxPlainPngPixels = std::uint64_t{16} << 20;
 
 // The picture's size when the file is a plain PNG whose chunks are all intact; nullopt for
 // anything else, damaged files included.
