@@ -3,13 +3,12 @@
 // start benchmark reports it beside the empty window, as the share of the launcher's start that
 // comes with drawing text at all.
 
-#include <fontconfig/fontconfig.h>
-
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
+#include <fontconfig/fontconfig.h>
 #include <iostream>
 #include <thread>
 
