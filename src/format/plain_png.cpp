@@ -40,12 +40,16 @@ template <typename Visit> bool ForEachChunk(ByteView file, Visit&& visit) {
     return false; // no IEND
 }
 
-// Chunks that change nothing about the pixels; any other one leaves the file to Qt.
+// Chunks Qt reads nothing from; any other one (texts become the image's texts) leaves the file
+// to Qt.
 bool Harmless(std::string_view type) {
-    for (std::string_view known : {"tEXt", "zTXt", "iTXt", "pHYs", "tIME", "bKGD"})
-        if (type == known)
-            return true;
-    return false;
+    return type == "tIME" || type == "bKGD";
+}
+
+bool WithinLimits(const PlainPngInfo& info) {
+    return info.width != 0 && info.height != 0 && info.width <= kMaxPlainPngSide &&
+           info.height <= kMaxPlainPngSide &&
+           std::uint64_t{info.width} * info.height <= kMaxPlainPngPixels;
 }
 
 std::uint8_t Paeth(int a, int b, int c) {
@@ -89,8 +93,8 @@ bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* up, st
     }
 }
 
-template <std::size_t Bpp> void ToArgb(const std::uint8_t* row, std::uint32_t width, void* out) {
-    auto* pixels = static_cast<std::uint32_t*>(out);
+template <std::size_t Bpp>
+void ToArgb(const std::uint8_t* row, std::uint32_t width, std::uint32_t* pixels) {
     for (std::uint32_t x = 0; x < width; ++x, row += Bpp) {
         const std::uint32_t alpha = Bpp == 4 ? row[3] : 0xFF;
         pixels[x] = alpha << 24 | std::uint32_t{row[0]} << 16 | std::uint32_t{row[1]} << 8 | row[2];
@@ -98,8 +102,7 @@ template <std::size_t Bpp> void ToArgb(const std::uint8_t* row, std::uint32_t wi
 }
 
 template <std::size_t Bpp>
-bool DecodeRows(std::uint8_t* raw, const PlainPngInfo& info, std::uint8_t* pixels,
-                std::size_t stride) {
+bool DecodeRows(std::uint8_t* raw, const PlainPngInfo& info, std::uint32_t* pixels) {
     const std::size_t rowBytes = std::size_t{info.width} * Bpp;
     const auto zeros = std::make_unique<std::uint8_t[]>(rowBytes);
     const std::uint8_t* up = zeros.get();
@@ -107,7 +110,7 @@ bool DecodeRows(std::uint8_t* raw, const PlainPngInfo& info, std::uint8_t* pixel
         std::uint8_t* row = raw + 1;
         if (!Unfilter<Bpp>(raw[0], row, up, rowBytes))
             return false;
-        ToArgb<Bpp>(row, info.width, pixels + y * stride);
+        ToArgb<Bpp>(row, info.width, pixels + std::size_t{y} * info.width);
         up = row;
     }
     return true;
@@ -118,38 +121,62 @@ bool DecodeRows(std::uint8_t* raw, const PlainPngInfo& info, std::uint8_t* pixel
 std::optional<PlainPngInfo> ReadPlainPngInfo(ByteView file) {
     std::optional<PlainPngInfo> info;
     bool plain = true;
-    bool sawData = false;
+    enum { Before, Within, After } data = Before; // the image data must be one run of chunks
+    bool resolution = false;
     const bool complete = ForEachChunk(file, [&](const Chunk& chunk) {
         const ByteView typed(reinterpret_cast<const std::uint8_t*>(chunk.type.data()),
                              chunk.type.size() + chunk.data.size());
         if (libdeflate_crc32(0, typed.data(), typed.size()) != chunk.crc)
             return plain = false;
+        const ByteView d = chunk.data;
         if (!info) {
             // IHDR: width, height, depth 8, colour type 2 or 6, no interlacing
-            const ByteView d = chunk.data;
             if (chunk.type != "IHDR" || d.size() != 13 || d[8] != 8 || (d[9] != 2 && d[9] != 6) ||
                 d[10] != 0 || d[11] != 0 || d[12] != 0)
                 return plain = false;
             info = PlainPngInfo{BigEndian32(&d[0]), BigEndian32(&d[4]), d[9] == 6};
             return true;
         }
-        if (chunk.type == "IDAT")
-            return sawData = true;
+        if (chunk.type == "IDAT") {
+            if (data == After)
+                return plain = false;
+            data = Within;
+            return true;
+        }
+        if (data == Within)
+            data = After;
         if (chunk.type == "IEND")
             return false;
+        if (chunk.type == "pHYs" && d.size() == 9 && data == Before && !resolution) {
+            resolution = true;
+            if (d[8] == 1) { // per metre; Qt ignores the other unit
+                info->dotsPerMeterX = BigEndian32(&d[0]);
+                info->dotsPerMeterY = BigEndian32(&d[4]);
+            }
+            return true;
+        }
         return plain = Harmless(chunk.type);
     });
-    if (!complete || !plain || !sawData || !info || info->width == 0 || info->height == 0 ||
-        std::uint64_t{info->width} * info->height > kMaxPlainPngPixels)
+    if (!complete || !plain || data == Before || !info || !WithinLimits(*info))
         return std::nullopt;
     return info;
 }
 
-bool DecodePlainPng(ByteView file, const PlainPngInfo& info, std::uint8_t* pixels,
-                    std::size_t stride) {
-    const std::size_t bpp = info.alpha ? 4 : 3;
-    if (stride < std::size_t{info.width} * 4)
+std::optional<PlainPngImage> DecodePlainPng(ByteView file) {
+    std::optional<PlainPngInfo> info = ReadPlainPngInfo(file);
+    if (!info)
+        return std::nullopt;
+    PlainPngImage image{*info, std::make_unique_for_overwrite<std::uint32_t[]>(
+                                   std::size_t{info->width} * info->height)};
+    if (!DecodePlainPngData(file, image.info, image.pixels.get()))
+        return std::nullopt;
+    return image;
+}
+
+bool DecodePlainPngData(ByteView file, const PlainPngInfo& info, std::uint32_t* pixels) {
+    if (!WithinLimits(info))
         return false;
+    const std::size_t bpp = info.alpha ? 4 : 3;
     // The image data may be split over several IDAT chunks; one is used where it lies.
     Bytes joined;
     ByteView data;
@@ -177,8 +204,8 @@ bool DecodePlainPng(ByteView file, const PlainPngInfo& info, std::uint8_t* pixel
     if (!inflater || libdeflate_zlib_decompress(inflater.get(), data.data(), data.size(), raw.get(),
                                                 rawSize, nullptr) != LIBDEFLATE_SUCCESS)
         return false;
-    return info.alpha ? DecodeRows<4>(raw.get(), info, pixels, stride)
-                      : DecodeRows<3>(raw.get(), info, pixels, stride);
+    return info.alpha ? DecodeRows<4>(raw.get(), info, pixels)
+                      : DecodeRows<3>(raw.get(), info, pixels);
 }
 
 } // namespace kelp

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace kelp {
@@ -16,18 +17,32 @@ struct PlainPngInfo {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool alpha = false;
+    // from a pHYs chunk in pixels per metre, which Qt gives the image too
+    std::uint32_t dotsPerMeterX = 0;
+    std::uint32_t dotsPerMeterY = 0;
 };
 
-// Larger pictures are left to Qt, whose own limit then applies.
+// Larger pictures are left to Qt, whose own limits then apply (libpng refuses sides beyond a
+// million pixels).
 inline constexpr std::uint64_t kMaxPlainPngPixels = std::uint64_t{16} << 20;
+inline constexpr std::uint32_t kMaxPlainPngSide = 1000000;
+
+// Pixels as native 32-bit 0xAARRGGBB words (alpha 0xFF without an alpha channel), row by row.
+struct PlainPngImage {
+    PlainPngInfo info;
+    std::unique_ptr<std::uint32_t[]> pixels;
+};
 
 // The picture's size when the file is a plain PNG whose chunks are all intact; nullopt for
 // anything else, damaged files included.
 std::optional<PlainPngInfo> ReadPlainPngInfo(ByteView file);
 
-// Writes the pixels as native 32-bit 0xAARRGGBB words (alpha 0xFF without an alpha channel),
-// each row starting `stride` bytes after the one before. False when the image data is damaged.
-bool DecodePlainPng(ByteView file, const PlainPngInfo& info, std::uint8_t* pixels,
-                    std::size_t stride);
+// The picture of a plain PNG file; nullopt for any other file or damaged image data.
+std::optional<PlainPngImage> DecodePlainPng(ByteView file);
+
+// The image data of file (its IDAT chunks, checksums unread) decoded as a picture of info's
+// size and kind into width × height words; false when it does not decode to exactly that, or
+// the size is beyond the limits above.
+bool DecodePlainPngData(ByteView file, const PlainPngInfo& info, std::uint32_t* pixels);
 
 } // namespace kelp

@@ -1,6 +1,5 @@
 #include "skin/picture.h"
 
-#include "format/plain_png.h"
 #include "skin/reflect.h"
 
 #include <cstring>
@@ -50,16 +49,26 @@ Picture Picture::FromFile(Bytes data) {
 }
 
 std::optional<Picture> Picture::FromPlainFile(Bytes& data) {
-    const std::optional<PlainPngInfo> info = ReadPlainPngInfo(data);
-    if (!info)
+    std::optional<PlainPngImage> image = DecodePlainPng(data);
+    if (!image)
         return std::nullopt;
+    return FromPlainImage(std::move(data), std::move(*image));
+}
+
+Picture Picture::FromPlainImage(Bytes data, PlainPngImage image) {
+    const PlainPngInfo& info = image.info;
     Picture picture;
-    picture.image_ = QImage(static_cast<int>(info->width), static_cast<int>(info->height),
-                            info->alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (picture.image_.isNull() ||
-        !DecodePlainPng(data, *info, picture.image_.bits(),
-                        static_cast<std::size_t>(picture.image_.bytesPerLine())))
-        return std::nullopt; // Qt then tries, and says what is wrong
+    // the image keeps the pixels where they were decoded, and frees them with its last copy
+    picture.image_ = QImage(
+        reinterpret_cast<uchar*>(image.pixels.get()), static_cast<int>(info.width),
+        static_cast<int>(info.height), static_cast<qsizetype>(info.width) * 4,
+        info.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+        [](void* pixels) { delete[] static_cast<std::uint32_t*>(pixels); }, image.pixels.get());
+    image.pixels.release();
+    if (info.dotsPerMeterX && info.dotsPerMeterY) {
+        picture.image_.setDotsPerMeterX(static_cast<int>(info.dotsPerMeterX));
+        picture.image_.setDotsPerMeterY(static_cast<int>(info.dotsPerMeterY));
+    }
     picture.format_ = Format::Png;
     picture.data_ = std::move(data);
     return picture;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "format/bytes.h"
+#include "format/plain_png.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -30,9 +31,11 @@ public:
     static Picture FromFile(Bytes data);
 
     // The same for the plain PNG files most skins are made of, decoded without Qt's image
-    // plugins, so before the application object exists too. Nullopt, and data left as it was,
-    // for any other file.
+    // plugins. Nullopt, and data left as it was, for any other file.
     static std::optional<Picture> FromPlainFile(Bytes& data);
+    // A plain PNG file decoded on any thread (DecodePlainPng). Not while the application object
+    // is being made: an image reads the screens, which that object fills.
+    static Picture FromPlainImage(Bytes data, PlainPngImage image);
 
     static Format Sniff(ByteView data);
 

@@ -39,12 +39,16 @@ void CollectPictures(const StreamObject& object, std::vector<Job>& jobs) {
     }
 }
 
-std::optional<Picture> Decode(const Job& job, PreparedSkin::Files files) {
+using AnyPicture = std::variant<Picture, PlainPicture>;
+
+std::optional<AnyPicture> Decode(const Job& job, PreparedSkin::Files files) {
     try {
         Bytes file = job.property->picture.file(job.stored->binary);
-        if (files == PreparedSkin::Files::PlainOnly)
-            return Picture::FromPlainFile(file);
-        return Picture::FromFile(std::move(file));
+        if (files == PreparedSkin::Files::All)
+            return Picture::FromFile(std::move(file));
+        if (std::optional<PlainPngImage> image = DecodePlainPng(file))
+            return PlainPicture{std::move(file), std::move(*image)};
+        return std::nullopt;
     } catch (...) {
         // the property's setter meets the same bytes on the GUI thread and reports them there
         return std::nullopt;
@@ -88,7 +92,7 @@ void PreparedSkin::DecodePictures(unsigned threads, Files files) {
     std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
         return a.stored->binary.size() > b.stored->binary.size();
     });
-    std::vector<std::optional<Picture>> decoded(jobs.size());
+    std::vector<std::optional<AnyPicture>> decoded(jobs.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++)
@@ -127,9 +131,11 @@ std::optional<Picture> PreparedSkin::TakePicture(const StreamValue& stored,
     const auto found = pictures_.find(&stored);
     if (found == pictures_.end() || found->second.property != &property)
         return std::nullopt;
-    std::optional<Picture> picture(std::move(found->second.picture));
+    AnyPicture taken = std::move(found->second.picture);
     pictures_.erase(found);
-    return picture;
+    if (auto* plain = std::get_if<PlainPicture>(&taken))
+        return Picture::FromPlainImage(std::move(plain->file), std::move(plain->image));
+    return std::move(std::get<Picture>(taken));
 }
 
 PreparedSkin PrepareSkin(ByteView document, unsigned threads) {

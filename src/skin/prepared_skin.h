@@ -11,10 +11,17 @@
 #include <exception>
 #include <optional>
 #include <unordered_map>
+#include <variant>
 
 namespace kelp::skin {
 
 struct PropInfo;
+
+// A plain PNG file decoded without Qt; it becomes a Picture when taken.
+struct PlainPicture {
+    Bytes file;
+    PlainPngImage image;
+};
 
 class PreparedSkin {
 public:
@@ -22,10 +29,10 @@ public:
     // stream that breaks off, is kept and raised when the skin is applied, after what was read.
     static PreparedSkin Read(ByteView document);
 
-    // Which pictures DecodePictures takes on. Plain PNG files need nothing of Qt's and may be
-    // decoded on any thread at any time. Every other file goes through Qt's image plugins: Qt
-    // takes the first thread that uses it for its main thread, so before the application object
-    // exists that is only for the thread that will make it.
+    // Which pictures DecodePictures takes on. Plain PNG files are decoded without Qt, on any
+    // thread at any time, and become images only when taken. Every other file goes through
+    // Qt's image plugins: Qt takes the first thread that uses it for its main thread, so before
+    // the application object exists that is only for the thread that will make it.
     enum class Files { PlainOnly, All };
 
     // Decodes the pictures the stored components carry that are not decoded yet, on up to
@@ -57,7 +64,7 @@ private:
 
     struct Decoded {
         const PropInfo* property;
-        Picture picture;
+        std::variant<Picture, PlainPicture> picture;
     };
 
     StreamObject stored_;

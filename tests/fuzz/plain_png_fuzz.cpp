@@ -1,11 +1,13 @@
-// libFuzzer: the built-in PNG decoder on arbitrary files. Whatever it accepts it must decode
-// without reading or writing out of bounds, and a file it decodes must decode the same again.
+// libFuzzer: the built-in PNG decoder on arbitrary files, against libpng. A file it decodes
+// libpng must decode too, to the same pixels; nothing it does may read or write out of bounds.
 // Chunk checksums keep most mutations from reaching the pixels, so the image data is also
 // decoded under a size and kind taken from the input's first bytes, checksums unread.
 
 #include "format/plain_png.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <png.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,20 +15,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteView file(data, size);
     if (size >= 3) {
         const PlainPngInfo any{1u + data[0] % 64u, 1u + data[1] % 64u, (data[2] & 1) != 0};
-        std::vector<std::uint8_t> pixels(std::size_t{any.width} * 4 * any.height);
-        DecodePlainPng(file.subspan(3), any, pixels.data(), std::size_t{any.width} * 4);
+        std::vector<std::uint32_t> pixels(std::size_t{any.width} * any.height);
+        DecodePlainPngData(file.subspan(3), any, pixels.data());
     }
-    const std::optional<PlainPngInfo> info = ReadPlainPngInfo(file);
-    if (!info)
+    const std::optional<PlainPngImage> image = DecodePlainPng(file);
+    if (!image)
         return 0;
-    if (info->width == 0 || info->height == 0 ||
-        std::uint64_t{info->width} * info->height > kMaxPlainPngPixels)
+
+    png_image reference{};
+    reference.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&reference, data, size))
         std::abort();
-    const std::size_t stride = std::size_t{info->width} * 4;
-    std::vector<std::uint8_t> first(stride * info->height), second(first.size());
-    const bool decoded = DecodePlainPng(file, *info, first.data(), stride);
-    if (decoded != DecodePlainPng(file, *info, second.data(), stride) ||
-        (decoded && first != second))
+    reference.format = PNG_FORMAT_BGRA; // the bytes of 0xAARRGGBB words on this machine
+    if (reference.width != image->info.width || reference.height != image->info.height)
+        std::abort();
+    std::vector<std::uint8_t> expected(PNG_IMAGE_SIZE(reference));
+    if (!png_image_finish_read(&reference, nullptr, expected.data(), 0, nullptr))
+        std::abort();
+    if (std::memcmp(expected.data(), image->pixels.get(), expected.size()) != 0)
         std::abort();
     return 0;
 }

@@ -43,6 +43,7 @@ struct PngFile {
     std::vector<int> filters = {0, 1, 2, 3, 4}; // row by row, repeated
     int dataPieces = 1;
     std::vector<std::pair<std::string, Bytes>> extraChunks; // before the image data
+    std::string betweenData;                                // a chunk between its pieces
     std::uint32_t declaredHeight = 0;                       // when not the real height
 
     Bytes Build() const {
@@ -83,8 +84,11 @@ struct PngFile {
         for (const auto& [type, data] : extraChunks)
             PutChunk(out, type, data);
         const std::size_t piece = z.size() / dataPieces + 1;
-        for (std::size_t at = 0; at < z.size(); at += piece)
+        for (std::size_t at = 0; at < z.size(); at += piece) {
+            if (at && !betweenData.empty())
+                PutChunk(out, betweenData, Bytes(7, 1));
             PutChunk(out, "IDAT", ByteView(z).subspan(at, std::min(piece, z.size() - at)));
+        }
         PutChunk(out, "IEND", {});
         return out;
     }
@@ -110,6 +114,14 @@ QImage Gradient(QImage::Format format) {
     return image.convertToFormat(format);
 }
 
+Bytes Resolution(std::uint32_t x, std::uint32_t y, std::uint8_t unit) {
+    Bytes out;
+    Put32(out, x);
+    Put32(out, y);
+    out.push_back(unit);
+    return out;
+}
+
 TEST(PlainPng, DecodesAsQtDoes) {
     const PngFile rgba;
     PngFile rgb;
@@ -119,7 +131,16 @@ TEST(PlainPng, DecodesAsQtDoes) {
     single.width = single.height = 1;
     PngFile split;
     split.dataPieces = 3;
-    split.extraChunks = {{"tEXt", Bytes{'a', 0, 'b'}}, {"pHYs", Bytes(9, 0)}};
+    split.extraChunks = {{"tIME", Bytes{7, 234, 12, 14, 1, 0, 0}},
+                         {"pHYs", Resolution(5000, 2835, 1)}};
+    PngFile otherUnit;
+    otherUnit.extraChunks = {{"pHYs", Resolution(3, 4, 0)}};
+    // the row above the first is zeros, for every filter that looks up
+    PngFile firstUp, firstAverage, firstPaeth;
+    firstUp.filters = {2, 4};
+    firstAverage.filters = {3, 1};
+    firstPaeth.filters = {4, 3};
+    firstPaeth.colourType = 2;
     const struct {
         const char* name;
         Bytes file;
@@ -128,7 +149,11 @@ TEST(PlainPng, DecodesAsQtDoes) {
         {"RGBA, all filters", rgba.Build(), QImage::Format_ARGB32},
         {"RGB, all filters", rgb.Build(), QImage::Format_RGB32},
         {"one pixel", single.Build(), QImage::Format_ARGB32},
-        {"data in pieces, harmless chunks", split.Build(), QImage::Format_ARGB32},
+        {"data in pieces, harmless chunks, resolution", split.Build(), QImage::Format_ARGB32},
+        {"resolution in another unit", otherUnit.Build(), QImage::Format_ARGB32},
+        {"first row Up", firstUp.Build(), QImage::Format_ARGB32},
+        {"first row Average", firstAverage.Build(), QImage::Format_ARGB32},
+        {"first row Paeth", firstPaeth.Build(), QImage::Format_RGB32},
         {"written by Qt, alpha", WrittenByQt(Gradient(QImage::Format_ARGB32)),
          QImage::Format_ARGB32},
         {"written by Qt, opaque", WrittenByQt(Gradient(QImage::Format_RGB32)),
@@ -144,6 +169,8 @@ TEST(PlainPng, DecodesAsQtDoes) {
         EXPECT_EQ(picture->Image().format(), c.format);
         EXPECT_EQ(expected.format(), c.format);
         EXPECT_EQ(picture->Image(), expected);
+        EXPECT_EQ(picture->Image().dotsPerMeterX(), expected.dotsPerMeterX());
+        EXPECT_EQ(picture->Image().dotsPerMeterY(), expected.dotsPerMeterY());
         EXPECT_EQ(picture->Data(), c.file);
         EXPECT_EQ(picture->Kind(), Picture::Format::Png);
     }
@@ -157,6 +184,15 @@ TEST(PlainPng, OtherFilesAreLeftToQt) {
     interlaced.interlace = 1;
     PngFile unknown;
     unknown.extraChunks = {{"abCD", Bytes{1, 2}}};
+    PngFile text; // Qt gives the image its texts
+    text.extraChunks = {{"tEXt", Bytes{'a', 0, 'b'}}};
+    PngFile interrupted; // libpng stops at the first chunk that is not image data
+    interrupted.dataPieces = 2;
+    interrupted.betweenData = "tIME";
+    PngFile wide; // beyond libpng's limit on a side
+    wide.width = 1000001;
+    wide.height = 1;
+    wide.colourType = 2;
     const struct {
         const char* name;
         Bytes file;
@@ -170,6 +206,9 @@ TEST(PlainPng, OtherFilesAreLeftToQt) {
         {"16 bits", WrittenByQt(Gradient(QImage::Format_RGBA64)), true},
         {"grey", WrittenByQt(Gradient(QImage::Format_Grayscale8)), true},
         {"interlaced", interlaced.Build(), false},
+        {"text chunk", text.Build(), true},
+        {"image data interrupted", interrupted.Build(), false},
+        {"a million pixels wide and one more", wide.Build(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +218,20 @@ TEST(PlainPng, OtherFilesAreLeftToQt) {
         EXPECT_EQ(file, c.file) << "a file declined is left as it was";
         if (c.qtDecodes) {
             EXPECT_EQ(Picture::FromFile(c.file).Image(), DecodedByQt(c.file));
+        } else {
+            EXPECT_THROW(Picture::FromFile(c.file), PropertyError);
         }
     }
+    // more image data than the picture needs: not decoded here, but Qt reads what it needs
+    PngFile longer;
+    longer.declaredHeight = 18;
+    const Bytes file = longer.Build();
+    EXPECT_TRUE(ReadPlainPngInfo(file));
+    Bytes copy = file;
+    EXPECT_FALSE(Picture::FromPlainFile(copy));
+    const QImage byQt = DecodedByQt(file);
+    ASSERT_FALSE(byQt.isNull());
+    EXPECT_EQ(Picture::FromFile(file).Image(), byQt);
 }
 
 TEST(PlainPng, DamagedFilesAreNeverDecodedHalfway) {

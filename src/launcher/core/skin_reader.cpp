@@ -28,8 +28,12 @@ void SkinReader::Run(const LauncherFile& launcher) {
     }
     skin::PreparedSkin skin = skin::PreparedSkin::Read(bytes);
     bytes = {};
-    skin.DecodePictures(skin::PreparedSkin::DecodingThreads(),
-                        skin::PreparedSkin::Files::PlainOnly);
+    try {
+        skin.DecodePictures(skin::PreparedSkin::DecodingThreads(),
+                            skin::PreparedSkin::Files::PlainOnly);
+    } catch (const std::exception&) {
+        // what was not decoded here is decoded later
+    }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return pictures_ != Pictures::Wait; });
     const bool decode = pictures_ == Pictures::Decode;
