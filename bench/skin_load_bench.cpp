@@ -93,11 +93,13 @@ void DecodePictures(benchmark::State& state) {
 }
 
 BENCHMARK(LoadSkin)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+// a fixed count: each iteration also prepares the skin, untimed, which takes far longer than
+// applying it
 BENCHMARK(ApplyPreparedSkin)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(1.0)
-    ->Repetitions(5);
+    ->Iterations(10)
+    ->Repetitions(3);
 BENCHMARK(DecodePictures)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
