@@ -18,6 +18,7 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 struct Chunk {
     std::string_view type;
     ByteView data;
+    ByteView checked; // type and data, which the CRC covers
     std::uint32_t crc;
 };
 
@@ -32,6 +33,7 @@ template <typename Visit> bool ForEachChunk(ByteView file, Visit&& visit) {
         if (length > file.size() - at - 12)
             return false;
         const Chunk chunk{AsChars(file.subspan(at + 4, 4)), file.subspan(at + 8, length),
+                          file.subspan(at + 4, 4 + std::size_t{length}),
                           BigEndian32(&file[at + 8 + length])};
         at += 12 + std::size_t{length};
         if (!visit(chunk))
@@ -124,9 +126,7 @@ std::optional<PlainPngInfo> ReadPlainPngInfo(ByteView file) {
     enum { Before, Within, After } data = Before; // the image data must be one run of chunks
     bool resolution = false;
     const bool complete = ForEachChunk(file, [&](const Chunk& chunk) {
-        const ByteView typed(reinterpret_cast<const std::uint8_t*>(chunk.type.data()),
-                             chunk.type.size() + chunk.data.size());
-        if (libdeflate_crc32(0, typed.data(), typed.size()) != chunk.crc)
+        if (libdeflate_crc32(0, chunk.checked.data(), chunk.checked.size()) != chunk.crc)
             return plain = false;
         const ByteView d = chunk.data;
         if (!info) {
