@@ -26,15 +26,18 @@ QVariant Entry(const TServerItem& server) {
     return QVariant::fromValue(reinterpret_cast<quintptr>(&server));
 }
 
-QColor GroupColour() {
-    return skin::types::ToQColor(kYellow);
+// Groups yellow, servers by their state; invalid (the tree's own colour) for anything else.
+QColor NodeColour(bool group, const TServerItem* server) {
+    if (group)
+        return skin::types::ToQColor(kYellow);
+    if (server)
+        return skin::types::ToQColor(server->Active() ? kLime : kRed);
+    return {};
 }
 
-QColor ServerColour(const TServerItem& server) {
-    return skin::types::ToQColor(server.Active() ? kLime : kRed);
+TServerItem* FromEntry(const QVariant& value) {
+    return value.isValid() ? reinterpret_cast<TServerItem*>(value.value<quintptr>()) : nullptr;
 }
-
-TServerItem* FromEntry(const QVariant& value);
 
 // Colours at paint time, as the tree's custom drawing always did: thousands of servers need no
 // colour of their own, and a server that turns active is simply drawn again.
@@ -45,19 +48,12 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        QColor colour;
-        if (!index.parent().isValid())
-            colour = GroupColour();
-        else if (const TServerItem* server = FromEntry(index.data(kServerRole)))
-            colour = ServerColour(*server);
+        const QColor colour =
+            NodeColour(!index.parent().isValid(), FromEntry(index.data(kServerRole)));
         if (colour.isValid())
             option->palette.setColor(QPalette::Text, colour);
     }
 };
-
-TServerItem* FromEntry(const QVariant& value) {
-    return value.isValid() ? reinterpret_cast<TServerItem*>(value.value<quintptr>()) : nullptr;
-}
 
 } // namespace
 
@@ -115,11 +111,7 @@ void ColourServerTree(skin::TuTreeView& tree) {
 }
 
 QColor ServerTreeColour(const QTreeWidgetItem& node) {
-    if (!node.parent())
-        return GroupColour();
-    if (const TServerItem* server = ServerOf(&node))
-        return ServerColour(*server);
-    return {};
+    return NodeColour(!node.parent(), ServerOf(&node));
 }
 
 void FillServerCombobox(skin::TuServerCombobox& combo, const TServerInfo& document) {
