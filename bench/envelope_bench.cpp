@@ -1,7 +1,7 @@
 // Envelope encryption of 64 MiB against plain OpenSSL Blowfish-CBC of the same buffer, in the
 // same run, reported as a throughput ratio (goal: at least 0.9).
 
-#include "format/envelope.h"
+#include "format/cipher/envelope.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>

@@ -2,13 +2,13 @@
 // the site as it goes, against cp copying the complete library in the same run: the ratio of
 // throughputs (goal: at least 0.7 of cp's).
 
-#include "format/bytes.h"
-#include "format/game_path.h"
-#include "format/image_library.h"
-#include "format/image_merge.h"
-#include "format/mini_res_package.h"
-#include "format/mini_site.h"
-#include "format/mini_site_builder.h"
+#include "base/bytes.h"
+#include "base/game_path.h"
+#include "format/resources/image_library.h"
+#include "format/resources/image_merge.h"
+#include "format/resources/mini_res_package.h"
+#include "format/resources/mini_site.h"
+#include "format/resources/mini_site_builder.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // of the file, so neither side can answer from an earlier run. Reported as a speed ratio (goal:
 // at least 2.0).
 
-#include "format/fast_ini_file.h"
-#include "format/utf.h"
+#include "base/fast_ini_file.h"
+#include "base/utf.h"
 #include "ratio_reporter.h"
 
 #include <QSettings>

@@ -1,8 +1,8 @@
 // Generating a launcher with 64 MiB of compressible embedded files, against compressing the same
 // bytes with single-threaded zlib at level 9, in the same run (goal: at most the zlib time).
 
-#include "format/launcher_writer.h"
-#include "format/zlib_stream.h"
+#include "base/zlib_stream.h"
+#include "format/launcher/launcher_writer.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // (its default queue and one worker) writing the same lines with the same prefix. Each run lasts
 // until the last line is in its file; reported as a speed ratio (goal: at least 1.0).
 
-#include "format/logger.h"
+#include "base/logger.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>

@@ -3,12 +3,12 @@
 // run: Base64 decoding, the envelope, inflating and a pugixml parse. The difference is what
 // finding the payload and filling the model cost (goal: at most 1.3 times the steps alone).
 
-#include "format/envelope.h"
-#include "format/fixed_keys.h"
-#include "format/object_xml.h"
-#include "format/server_info.h"
-#include "format/server_list_text.h"
-#include "format/zlib_stream.h"
+#include "base/zlib_stream.h"
+#include "format/cipher/envelope.h"
+#include "format/cipher/fixed_keys.h"
+#include "format/serverlist/object_xml.h"
+#include "format/serverlist/server_info.h"
+#include "format/serverlist/server_list_text.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>

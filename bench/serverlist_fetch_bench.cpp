@@ -3,14 +3,14 @@
 // the curl program fetching the same document plus our decoder alone.
 
 #include "demo_skin.h"
-#include "format/server_info.h"
-#include "format/server_list_text.h"
+#include "format/serverlist/server_info.h"
+#include "format/serverlist/server_list_text.h"
 #include "launcher/core/server_display.h"
 #include "launcher/core/server_list_retrieval.h"
 #include "nginx_server.h"
 #include "ratio_reporter.h"
+#include "skin/prepare_application.h"
 #include "skin/server_views.h"
-#include "skin/skin_app.h"
 #include "temp_folder.h"
 
 #include <QApplication>

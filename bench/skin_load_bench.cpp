@@ -3,11 +3,11 @@
 // left for the GUI thread when the skin was prepared beforehand.
 
 #include "demo_skin.h"
-#include "format/component_stream.h"
-#include "format/skin_document.h"
+#include "format/stream/component_stream.h"
+#include "format/stream/skin_document.h"
 #include "ratio_reporter.h"
 #include "skin/picture.h"
-#include "skin/skin_app.h"
+#include "skin/prepare_application.h"
 #include "skin/skin_classes.h"
 #include "skin/skin_file.h"
 #include "skin/skin_stream.h"

@@ -2,7 +2,7 @@
 
 // Qt reads GIF but cannot write it, so sample pictures are put together byte by byte.
 
-#include "format/bytes.h"
+#include "base/bytes.h"
 
 #include <array>
 #include <cstdint>

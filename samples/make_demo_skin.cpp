@@ -1,8 +1,8 @@
 // Writes the demo skin; run at build time.
 
 #include "demo_skin.h"
-#include "format/format_error.h"
-#include "skin/skin_app.h"
+#include "base/format_error.h"
+#include "skin/prepare_application.h"
 #include "skin/skin_file.h"
 
 #include <QApplication>

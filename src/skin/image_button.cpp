@@ -1,7 +1,7 @@
 #include "skin/image_button.h"
 
-#include "skin/application.h"
 #include "skin/form.h"
+#include "skin/iu_application.h"
 #include "skin/skin_classes.h"
 
 #include <QApplication>

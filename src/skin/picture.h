@@ -1,7 +1,7 @@
 #pragma once
 
-#include "format/bytes.h"
-#include "format/plain_png.h"
+#include "base/bytes.h"
+#include "format/stream/plain_png.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "skin/prepared_skin.h"
 
-#include "format/format_error.h"
-#include "format/skin_document.h"
+#include "base/format_error.h"
+#include "format/stream/skin_document.h"
 #include "skin/reflect.h"
 #include "skin/skin_classes.h"
 #include "skin/skin_stream.h"

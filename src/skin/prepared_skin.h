@@ -4,8 +4,8 @@
 // pictures decoded. None of that touches a widget or needs an application object, so it may
 // run beside the GUI thread; applying it (LoadSkin) is the GUI thread's part.
 
-#include "format/bytes.h"
-#include "format/component_stream.h"
+#include "base/bytes.h"
+#include "format/stream/component_stream.h"
 #include "skin/picture.h"
 
 #include <exception>

@@ -3,7 +3,7 @@
 // One description of every stored property of the skin classes. The stream writer and reader,
 // and the designer's inspector, all read these tables instead of knowing the classes.
 
-#include "format/bytes.h"
+#include "base/bytes.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "skin/skin_file.h"
 
-#include "format/component_stream.h"
-#include "format/format_error.h"
-#include "format/skin_document.h"
+#include "base/format_error.h"
+#include "format/stream/component_stream.h"
+#include "format/stream/skin_document.h"
 #include "skin/form.h"
 
 #include <QFile>

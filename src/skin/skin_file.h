@@ -2,7 +2,7 @@
 
 // Skin documents: the root form's component stream, compressed and enciphered.
 
-#include "format/bytes.h"
+#include "base/bytes.h"
 #include "skin/prepared_skin.h"
 #include "skin/skin_stream.h"
 

@@ -1,6 +1,6 @@
 #include "skin/skin_stream.h"
 
-#include "format/format_error.h"
+#include "base/format_error.h"
 #include "skin/component.h"
 #include "skin/form.h"
 #include "skin/prepared_skin.h"

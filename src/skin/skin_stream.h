@@ -3,7 +3,7 @@
 // Live skin components to and from the component stream's value model, through the
 // reflection tables.
 
-#include "format/component_stream.h"
+#include "format/stream/component_stream.h"
 #include "skin/reflect.h"
 
 #include <string>

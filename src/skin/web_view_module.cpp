@@ -1,6 +1,6 @@
 #include "skin/web_view_module.h"
 
-#include "format/logger.h"
+#include "base/logger.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "skin/skin_app.h"
+#include "skin/prepare_application.h"
 #include "studio/studio_commands.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "tools/cli_io.h"
 
-#include "format/format_error.h"
+#include "base/format_error.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "tools/codec_command.h"
 
-#include "format/format_error.h"
-#include "format/msg_codec.h"
+#include "base/format_error.h"
+#include "format/account/msg_codec.h"
 #include "tools/arg_parser.h"
 #include "tools/cli_io.h"
 

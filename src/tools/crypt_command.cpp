@@ -1,7 +1,7 @@
 #include "tools/crypt_command.h"
 
-#include "format/base64.h"
-#include "format/edcode.h"
+#include "format/cipher/base64.h"
+#include "format/cipher/edcode.h"
 #include "tools/arg_parser.h"
 #include "tools/cli_io.h"
 

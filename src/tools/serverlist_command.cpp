@@ -1,8 +1,8 @@
 #include "tools/serverlist_command.h"
 
-#include "format/format_error.h"
-#include "format/server_info.h"
-#include "format/server_list_text.h"
+#include "base/format_error.h"
+#include "format/serverlist/server_info.h"
+#include "format/serverlist/server_list_text.h"
 #include "tools/arg_parser.h"
 #include "tools/cli_io.h"
 #include "tools/serverlist_json.h"

@@ -1,7 +1,7 @@
 #include "tools/serverlist_json.h"
 
-#include "format/collection.h"
-#include "format/format_error.h"
+#include "base/format_error.h"
+#include "format/serverlist/collection.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // Server-list documents as JSON for operators: one key per stored element, named as the
 // element, collections as arrays of objects.
 
-#include "format/server_info.h"
+#include "format/serverlist/server_info.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "tools/skin_command.h"
 
-#include "format/component_stream.h"
-#include "format/skin_document.h"
+#include "format/stream/component_stream.h"
+#include "format/stream/skin_document.h"
 #include "tools/arg_parser.h"
 #include "tools/cli_io.h"
 #include "tools/skin_json.h"

@@ -1,7 +1,7 @@
 #include "tools/skin_json.h"
 
-#include "format/base64.h"
-#include "format/format_error.h"
+#include "base/format_error.h"
+#include "format/cipher/base64.h"
 
 #include <nlohmann/json.hpp>
 

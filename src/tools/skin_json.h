@@ -3,7 +3,7 @@
 // Component streams as JSON, so operators and tests can read and craft skin documents.
 // Each property is one line: {"name":..., "type":"vaInt16", "value":...}.
 
-#include "format/component_stream.h"
+#include "format/stream/component_stream.h"
 
 #include <string>
 #include <string_view>

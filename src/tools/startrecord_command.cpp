@@ -1,6 +1,6 @@
 #include "tools/startrecord_command.h"
 
-#include "format/start_record.h"
+#include "format/launcher/start_record.h"
 #include "tools/arg_parser.h"
 #include "tools/cli_io.h"
 

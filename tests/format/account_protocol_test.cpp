@@ -1,9 +1,9 @@
-#include "format/account_client.h"
-#include "format/account_records.h"
-#include "format/ansi_text.h"
-#include "format/format_error.h"
-#include "format/frame_reader.h"
-#include "format/protocol_values.h"
+#include "base/ansi_text.h"
+#include "base/format_error.h"
+#include "format/account/account_client.h"
+#include "format/account/account_records.h"
+#include "format/account/frame_reader.h"
+#include "format/account/protocol_values.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "format/base64.h"
-#include "format/format_error.h"
+#include "base/format_error.h"
+#include "format/cipher/base64.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

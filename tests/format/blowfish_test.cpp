@@ -1,4 +1,4 @@
-#include "format/blowfish.h"
+#include "format/cipher/blowfish.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

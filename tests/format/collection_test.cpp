@@ -1,7 +1,7 @@
 // Views bound to the server-list collections follow names and icons; TGList's lock.
 
-#include "format/glist.h"
-#include "format/server_collections.h"
+#include "base/glist.h"
+#include "format/serverlist/server_collections.h"
 
 #include <gtest/gtest.h>
 

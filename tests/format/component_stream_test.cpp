@@ -1,7 +1,7 @@
-#include "format/component_stream.h"
-#include "format/format_error.h"
-#include "format/skin_document.h"
-#include "format/zlib_stream.h"
+#include "base/format_error.h"
+#include "base/zlib_stream.h"
+#include "format/stream/component_stream.h"
+#include "format/stream/skin_document.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "format/base64.h"
-#include "format/edcode.h"
-#include "format/fixed_keys.h"
-#include "format/format_error.h"
+#include "base/format_error.h"
+#include "format/cipher/base64.h"
+#include "format/cipher/edcode.h"
+#include "format/cipher/fixed_keys.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

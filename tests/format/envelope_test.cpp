@@ -1,5 +1,5 @@
-#include "format/envelope.h"
-#include "format/format_error.h"
+#include "base/format_error.h"
+#include "format/cipher/envelope.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "format/game_path.h"
+#include "base/game_path.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // Complete image libraries written byte by byte, as the game installation holds them, for the
 // tests of the merge, the site builder and the round trip.
 
-#include "format/ansi_text.h"
-#include "format/byte_cursor.h"
-#include "format/bytes.h"
-#include "format/image_library.h"
+#include "base/ansi_text.h"
+#include "base/byte_cursor.h"
+#include "base/bytes.h"
+#include "format/resources/image_library.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "format/fast_ini_file.h"
-#include "format/format_error.h"
-#include "format/utf.h"
+#include "base/fast_ini_file.h"
+#include "base/format_error.h"
+#include "base/utf.h"
 
 #include <gtest/gtest.h>
 

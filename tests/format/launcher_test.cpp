@@ -1,10 +1,10 @@
-#include "format/component_stream.h"
-#include "format/embedded_extract.h"
-#include "format/launcher_file.h"
-#include "format/launcher_writer.h"
-#include "format/payload.h"
-#include "format/skin_document.h"
-#include "format/skin_manifest.h"
+#include "format/launcher/embedded_extract.h"
+#include "format/launcher/launcher_file.h"
+#include "format/launcher/launcher_writer.h"
+#include "format/launcher/payload.h"
+#include "format/launcher/skin_manifest.h"
+#include "format/stream/component_stream.h"
+#include "format/stream/skin_document.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

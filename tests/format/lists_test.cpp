@@ -1,5 +1,5 @@
-#include "format/lock_lists.h"
-#include "format/sort_list.h"
+#include "base/lock_lists.h"
+#include "base/sort_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "format/logger.h"
-#include "format/utf.h"
+#include "base/logger.h"
+#include "base/utf.h"
 
 #include <gtest/gtest.h>
 

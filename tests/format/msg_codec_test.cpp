@@ -1,5 +1,5 @@
-#include "format/msg_codec.h"
-#include "format/protocol_values.h"
+#include "format/account/msg_codec.h"
+#include "format/account/protocol_values.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

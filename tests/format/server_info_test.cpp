@@ -1,9 +1,9 @@
 // The server-list model: reading its XML object form, Clear, the counts and the protected-file
 // list handed to the game client.
 
-#include "format/format_error.h"
-#include "format/server_info.h"
-#include "format/zlib_stream.h"
+#include "base/format_error.h"
+#include "base/zlib_stream.h"
+#include "format/serverlist/server_info.h"
 #include "server_list_fixtures.h"
 
 #include <gtest/gtest.h>

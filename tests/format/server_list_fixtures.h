@@ -2,12 +2,12 @@
 
 // Documents built the way producers build them, and generic checks over every stored property.
 
-#include "format/base64.h"
-#include "format/collection.h"
-#include "format/envelope.h"
-#include "format/fixed_keys.h"
-#include "format/server_info.h"
-#include "format/zlib_stream.h"
+#include "base/zlib_stream.h"
+#include "format/cipher/base64.h"
+#include "format/cipher/envelope.h"
+#include "format/cipher/fixed_keys.h"
+#include "format/serverlist/collection.h"
+#include "format/serverlist/server_info.h"
 
 #include <gtest/gtest.h>
 

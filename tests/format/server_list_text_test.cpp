@@ -1,8 +1,8 @@
 // Finding and decoding the payload of downloaded server-list pages.
 
-#include "format/format_error.h"
-#include "format/server_info.h"
-#include "format/server_list_text.h"
+#include "base/format_error.h"
+#include "format/serverlist/server_info.h"
+#include "format/serverlist/server_list_text.h"
 #include "server_list_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "format/ansi_text.h"
-#include "format/format_error.h"
-#include "format/start_record.h"
+#include "base/ansi_text.h"
+#include "base/format_error.h"
+#include "format/launcher/start_record.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

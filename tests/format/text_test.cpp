@@ -1,5 +1,5 @@
-#include "format/ansi_text.h"
-#include "format/utf.h"
+#include "base/ansi_text.h"
+#include "base/utf.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>

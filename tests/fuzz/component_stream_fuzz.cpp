@@ -1,8 +1,8 @@
 // libFuzzer: the component stream reader on arbitrary bytes. Whatever it accepts must write
 // back to a stream that reads the same.
 
-#include "format/component_stream.h"
-#include "format/format_error.h"
+#include "base/format_error.h"
+#include "format/stream/component_stream.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 // is cut into reads after every line feed; the events must not depend on how it was cut, and
 // the pending text must stay within its bound.
 
-#include "format/account_client.h"
-#include "format/frame_reader.h"
+#include "format/account/account_client.h"
+#include "format/account/frame_reader.h"
 
 #include <cstdlib>
 

@@ -5,11 +5,11 @@
 // part. After a merge every index entry must be -1, 0 or inside the file, and the same part
 // merged again must answer "already present".
 
-#include "format/byte_cursor.h"
-#include "format/format_error.h"
-#include "format/game_path.h"
-#include "format/image_library.h"
-#include "format/image_merge.h"
+#include "base/byte_cursor.h"
+#include "base/format_error.h"
+#include "base/game_path.h"
+#include "format/resources/image_library.h"
+#include "format/resources/image_merge.h"
 
 #include <cstdlib>
 #include <fstream>

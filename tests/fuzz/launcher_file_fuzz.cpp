@@ -3,11 +3,11 @@
 // otherwise the next 880 bytes are a record that is sealed into a trailer after the rest, so
 // the fuzzer controls the skin position and the entries behind a valid envelope.
 
-#include "format/embedded_extract.h"
-#include "format/fixed_keys.h"
-#include "format/format_error.h"
-#include "format/launcher_file.h"
-#include "format/payload.h"
+#include "base/format_error.h"
+#include "format/cipher/fixed_keys.h"
+#include "format/launcher/embedded_extract.h"
+#include "format/launcher/launcher_file.h"
+#include "format/launcher/payload.h"
 
 #include <fstream>
 #include <unistd.h>

@@ -2,9 +2,9 @@
 // 0 takes the rest as the zlib stream itself; otherwise the rest is the inflated package,
 // compressed here, so the fuzzer works on the sections rather than on deflate.
 
-#include "format/format_error.h"
-#include "format/mini_res_package.h"
-#include "format/zlib_stream.h"
+#include "base/format_error.h"
+#include "base/zlib_stream.h"
+#include "format/resources/mini_res_package.h"
 
 #include <cstdlib>
 

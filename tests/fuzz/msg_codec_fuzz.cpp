@@ -1,7 +1,7 @@
 // libFuzzer: Decode6 and DecodeHeader on arbitrary text, under a key taken from the first two
 // bytes. A text decodes whole or not at all, and what it decodes to encodes back to itself.
 
-#include "format/msg_codec.h"
+#include "format/account/msg_codec.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // Chunk checksums keep most mutations from reaching the pixels, so the image data is also
 // decoded under a size and kind taken from the input's first bytes, checksums unread.
 
-#include "format/plain_png.h"
+#include "format/stream/plain_png.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,13 +2,13 @@
 // downloaded text; otherwise the rest is taken as the document's XML and sealed first (zlib,
 // envelope, Base64, markers in a page), so the fuzzer reaches the reader behind the envelope.
 
-#include "format/base64.h"
-#include "format/envelope.h"
-#include "format/fixed_keys.h"
-#include "format/format_error.h"
-#include "format/server_info.h"
-#include "format/server_list_text.h"
-#include "format/zlib_stream.h"
+#include "base/format_error.h"
+#include "base/zlib_stream.h"
+#include "format/cipher/base64.h"
+#include "format/cipher/envelope.h"
+#include "format/cipher/fixed_keys.h"
+#include "format/serverlist/server_info.h"
+#include "format/serverlist/server_list_text.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // hands the rest over as a document; otherwise the rest is taken as a component stream and
 // sealed first, so the fuzzer reaches the reader behind the envelope and the decompressor.
 
-#include "format/component_stream.h"
-#include "format/format_error.h"
-#include "format/skin_document.h"
+#include "base/format_error.h"
+#include "format/stream/component_stream.h"
+#include "format/stream/skin_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kelp;

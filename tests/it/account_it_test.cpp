@@ -1,8 +1,8 @@
 // Registers accounts and changes passwords against kelp-loginserver over loopback sockets,
 // with the account client Login uses.
 
-#include "format/account_client.h"
-#include "format/protocol_values.h"
+#include "format/account/account_client.h"
+#include "format/account/protocol_values.h"
 #include "login_server_process.h"
 
 #include <gtest/gtest.h>

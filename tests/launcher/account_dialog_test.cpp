@@ -2,7 +2,7 @@
 // controller wires them with.
 
 #include "account_test_util.h"
-#include "format/server_info.h"
+#include "format/serverlist/server_info.h"
 #include "launcher/account/account_buttons.h"
 #include "launcher/account/account_connection.h"
 #include "launcher/account/account_texts.h"

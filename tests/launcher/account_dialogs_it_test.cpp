@@ -2,7 +2,7 @@
 // what the player sees and what reaches the server.
 
 #include "account_test_util.h"
-#include "format/server_info.h"
+#include "format/serverlist/server_info.h"
 #include "launcher/account/account_connection.h"
 #include "launcher/account/account_texts.h"
 #include "launcher/account/change_password_dialog.h"

@@ -1,7 +1,7 @@
 #include "demo_skin.h"
-#include "skin/application.h"
 #include "skin/image.h"
 #include "skin/image_button.h"
+#include "skin/iu_application.h"
 #include "skin/labels.h"
 #include "skin_test_util.h"
 

@@ -1,7 +1,7 @@
 // Pictures decoded by the built-in PNG decoder must be exactly what Qt's own decoding gives;
 // files it does not take are still decoded by Qt.
 
-#include "format/plain_png.h"
+#include "format/stream/plain_png.h"
 #include "skin/picture.h"
 #include "skin/reflect.h"
 

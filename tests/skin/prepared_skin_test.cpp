@@ -2,12 +2,12 @@
 // then applied: the same components and pictures as a skin whose setters decode on the GUI
 // thread. This program makes its application object itself, after preparing.
 
-#include "format/component_stream.h"
-#include "format/skin_document.h"
+#include "format/stream/component_stream.h"
+#include "format/stream/skin_document.h"
 #include "same_skin.h"
 #include "skin/form.h"
+#include "skin/prepare_application.h"
 #include "skin/prepared_skin.h"
-#include "skin/skin_app.h"
 #include "skin/skin_stream.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Widget tests need one QApplication for the whole run, on the offscreen platform.
 
-#include "skin/skin_app.h"
+#include "skin/prepare_application.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "format/component_stream.h"
+#include "format/stream/component_stream.h"
 #include "skin/form.h"
 #include "skin/skin_stream.h"
 

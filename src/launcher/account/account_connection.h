@@ -4,8 +4,8 @@
 // and the account client that frames requests and answers on it. The controller owns one,
 // opens it when the player picks a server and acts on its signals.
 
-#include "format/account_client.h"
-#include "format/msg_codec.h"
+#include "format/account/account_client.h"
+#include "format/account/msg_codec.h"
 
 #include <QMetaType>
 #include <QObject>

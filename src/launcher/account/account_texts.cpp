@@ -1,6 +1,6 @@
 #include "launcher/account/account_texts.h"
 
-#include "format/protocol_values.h"
+#include "format/account/protocol_values.h"
 #include "launcher/account/socket_error.h"
 
 namespace kelp::launcher {

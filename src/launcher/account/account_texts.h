@@ -3,7 +3,7 @@
 // What Login says about its login-server connection and the answers to account requests. Every
 // such text is here, and docs/protocol.md lists them.
 
-#include "format/account_client.h"
+#include "format/account/account_client.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 // Changing the password of an account on the connected login server.
 
-#include "format/account_client.h"
+#include "format/account/account_client.h"
 
 #include <QDialog>
 #include <QLabel>

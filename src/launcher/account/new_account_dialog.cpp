@@ -1,7 +1,7 @@
 #include "launcher/account/new_account_dialog.h"
 
-#include "format/account_records.h"
-#include "format/server_info.h"
+#include "format/account/account_records.h"
+#include "format/serverlist/server_info.h"
 #include "launcher/account/account_connection.h"
 #include "launcher/account/account_texts.h"
 #include "launcher/account/dialog_parts.h"

@@ -3,7 +3,7 @@
 // Registering a new account on the connected login server. Which optional rows show comes
 // from the server-list document; hidden rows are still sent, with what they hold.
 
-#include "format/account_client.h"
+#include "format/account/account_client.h"
 
 #include <QDialog>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "launcher/core/client_app.h"
 
-#include "format/server_info.h"
-#include "format/start_record.h"
+#include "format/launcher/start_record.h"
+#include "format/serverlist/server_info.h"
 #include "launcher/account/account_buttons.h"
 #include "launcher/account/account_connection.h"
 #include "launcher/account/account_texts.h"

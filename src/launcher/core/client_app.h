@@ -4,11 +4,11 @@
 // embedded files, shortcut, updates), the status line and progress bars, the chosen login
 // server, the game settings and the game processes it started.
 
-#include "format/payload.h"
+#include "format/launcher/payload.h"
 #include "launcher/core/message_type.h"
 #include "launcher/util/game_settings.h"
 #include "launcher/util/kernel_monitor.h"
-#include "skin/application.h"
+#include "skin/iu_application.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "launcher/core/game_start.h"
 
-#include "format/game_path.h"
+#include "base/game_path.h"
 
 #include <QStandardPaths>
 #include <QString>

@@ -3,7 +3,7 @@
 // The launcher window: the skin's root, hosting every skin component. It lies in front of the
 // splash window on the same rectangle and lets presses on its own surface through to it.
 
-#include "format/bytes.h"
+#include "base/bytes.h"
 #include "skin/form.h"
 #include "skin/prepared_skin.h"
 

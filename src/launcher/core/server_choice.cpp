@@ -1,11 +1,10 @@
 // Choosing a login server in the skin's tree or drop-down.
 
-#include "launcher/core/server_choice.h"
-
-#include "format/msg_codec.h"
-#include "format/server_info.h"
+#include "format/account/msg_codec.h"
+#include "format/serverlist/server_info.h"
 #include "launcher/account/account_connection.h"
 #include "launcher/core/client_app.h"
+#include "launcher/core/dotted_address.h"
 #include "launcher/core/server_display.h"
 #include "skin/form.h"
 #include "skin/server_views.h"
@@ -15,15 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <regex>
-
 namespace kelp::launcher {
-
-bool HasDottedAddress(std::string_view host) {
-    static const std::regex pattern(
-        R"(((?:(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d)))\.){3}(?:25[0-5]|2[0-4]\d|((1\d{2})|([1-9]?\d)))))");
-    return std::regex_search(host.begin(), host.end(), pattern);
-}
 
 void TuClientApp::AttachTree(skin::TuTreeView& tree) {
     TreeView = &tree;

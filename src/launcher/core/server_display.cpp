@@ -1,6 +1,6 @@
 #include "launcher/core/server_display.h"
 
-#include "format/server_info.h"
+#include "format/serverlist/server_info.h"
 #include "skin/image_button.h"
 #include "skin/server_views.h"
 #include "skin/types.h"

@@ -1,8 +1,8 @@
 #include "launcher/core/server_list_retrieval.h"
 
-#include "format/format_error.h"
-#include "format/game_path.h"
-#include "format/server_list_text.h"
+#include "base/format_error.h"
+#include "base/game_path.h"
+#include "format/serverlist/server_list_text.h"
 #include "net/http_client.h"
 #include "platform/process.h"
 

@@ -4,7 +4,7 @@
 // or the built-in list. Runs on the start-up worker; nothing here touches a widget, the
 // caller shows the result on the GUI thread.
 
-#include "format/server_info.h"
+#include "format/serverlist/server_info.h"
 #include "launcher/core/message_type.h"
 #include "launcher/util/game_settings.h"
 

@@ -6,7 +6,7 @@
 // settles its main thread and its plugin paths while that object is made, and its image plugins
 // read both.
 
-#include "format/launcher_file.h"
+#include "format/launcher/launcher_file.h"
 #include "skin/prepared_skin.h"
 
 #include <condition_variable>

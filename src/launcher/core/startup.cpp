@@ -1,8 +1,8 @@
 #include "launcher/core/startup.h"
 
-#include "format/format_error.h"
-#include "format/launcher_file.h"
-#include "format/logger.h"
+#include "base/format_error.h"
+#include "base/logger.h"
+#include "format/launcher/launcher_file.h"
 #include "launcher/account/account_connection.h"
 #include "launcher/core/client_app.h"
 #include "launcher/core/dir_choose_dialog.h"
@@ -14,8 +14,8 @@
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/scripts.h"
+#include "skin/prepare_application.h"
 #include "skin/server_views.h"
-#include "skin/skin_app.h"
 #include "skin/web_browser.h"
 #include "skin/web_view_module.h"
 

@@ -1,11 +1,11 @@
 // The controller's start-up pass: one worker runs the steps in order, and everything that
 // touches the window is posted back to the GUI thread.
 
-#include "format/embedded_extract.h"
-#include "format/game_path.h"
-#include "format/launcher_file.h"
-#include "format/logger.h"
-#include "format/server_info.h"
+#include "base/game_path.h"
+#include "base/logger.h"
+#include "format/launcher/embedded_extract.h"
+#include "format/launcher/launcher_file.h"
+#include "format/serverlist/server_info.h"
 #include "launcher/core/client_app.h"
 #include "launcher/core/server_display.h"
 #include "launcher/core/server_list_retrieval.h"

@@ -1,6 +1,6 @@
 #include "launcher/util/game_settings.h"
 
-#include "format/fast_ini_file.h"
+#include "base/fast_ini_file.h"
 #include "platform/process.h"
 
 #include <algorithm>

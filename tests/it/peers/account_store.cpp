@@ -1,6 +1,6 @@
 #include "account_store.h"
 
-#include "format/format_error.h"
+#include "base/format_error.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>

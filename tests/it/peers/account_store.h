@@ -3,7 +3,7 @@
 // The test login server's accounts, kept in a JSON file that is rewritten after every change.
 // Passwords are stored as salted PBKDF2 hashes, never as typed.
 
-#include "format/account_records.h"
+#include "format/account/account_records.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 #include "login_server.h"
 
-#include "format/ansi_text.h"
-#include "format/format_error.h"
+#include "base/ansi_text.h"
+#include "base/format_error.h"
 
 #include <arpa/inet.h>
 #include <array>

@@ -5,9 +5,9 @@
 // frame it receives or sends, secrets masked.
 
 #include "account_store.h"
-#include "format/frame_reader.h"
-#include "format/msg_codec.h"
-#include "format/protocol_values.h"
+#include "format/account/frame_reader.h"
+#include "format/account/msg_codec.h"
+#include "format/account/protocol_values.h"
 
 #include <csignal>
 #include <cstdint>

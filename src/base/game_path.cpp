@@ -1,0 +1,95 @@
+#include "base/game_path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace kelp {
+namespace {
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+[[noreturn]] void Refuse(std::string_view name, std::string_view why) {
+    throw UnsafePathError("refused path \"" + std::string(name) + "\": " + std::string(why));
+}
+
+std::vector<std::string_view> Steps(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos)
+        Refuse(name, "contains a NUL character");
+    if (!name.empty() && (name.front() == '\\' || name.front() == '/'))
+        Refuse(name, "absolute path");
+    if (name.size() >= 2 && name[1] == ':')
+        Refuse(name, "drive letter");
+    std::vector<std::string_view> steps;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = name.find_first_of("\\/", start);
+        const std::string_view step = name.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (step == "..")
+            Refuse(name, "steps out of its folder");
+        if (step.find(':') != std::string_view::npos)
+            Refuse(name, "contains a colon");
+        if (!step.empty() && step != ".")
+            steps.push_back(step);
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return steps;
+}
+
+// The existing entry of folder that a step names: its exact spelling if present, else the one
+// equal to it regardless of ASCII case, else the step as given.
+std::string Match(const fs::path& folder, std::string_view step) {
+    std::error_code ec;
+    if (fs::exists(folder / fs::path(step), ec))
+        return std::string(step);
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (SameIgnoringAsciiCase(name, step))
+            return name;
+    }
+    return std::string(step);
+}
+
+bool Within(const fs::path& inner, const fs::path& outer) {
+    auto o = outer.begin();
+    auto i = inner.begin();
+    for (; o != outer.end(); ++o, ++i)
+        if (i == inner.end() || *i != *o)
+            return false;
+    return true;
+}
+
+} // namespace
+
+GamePathResolver::GamePathResolver(fs::path gameFolder)
+    : gameFolder_(fs::weakly_canonical(fs::absolute(gameFolder))) {}
+
+fs::path GamePathResolver::Resolve(std::string_view relative) const {
+    fs::path result = gameFolder_;
+    for (const std::string_view step : Steps(relative))
+        result /= Match(result, step);
+    // the steps are plain names, but an existing step may be a link to elsewhere
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(result, ec);
+    if (ec || !Within(real, gameFolder_))
+        Refuse(relative, "leads outside the game folder");
+    return result;
+}
+
+std::string_view WindowsFileName(std::string_view name) {
+    const std::size_t slash = name.find_last_of("\\/");
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+} // namespace kelp

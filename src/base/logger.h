@@ -1,0 +1,152 @@
+#pragma once
+
+#include "base/fixed_critical_section.h"
+#include "base/lock_lists.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace kelp {
+
+enum class TLogLevel : std::uint8_t {
+    llMessage = 0,
+    llFatal = 1,
+    llError = 2,
+    llWarning = 3,
+    llDebug = 4
+};
+
+// Local wall-clock time. Loggers take it as a parameter so tests can stand at any moment of any
+// day without waiting for it.
+using TLogClock = std::function<std::chrono::local_seconds()>;
+std::chrono::local_seconds LocalClockNow();
+
+// One queued line: the day it was logged and its text in UTF-16, prefix and CR LF included.
+struct TLogEntry {
+    std::chrono::local_days LogDate;
+    TLogLevel Level;
+    std::u16string Text;
+};
+
+class TLoggerThread;
+
+// One series of daily log files, "<prefix>YYYY-MM-DD(<process id>).log" in UTF-16LE. Any thread
+// may Log; only the writer thread touches the disk.
+class TLogger {
+public:
+    // Registers with the process-wide writer thread when one runs, and uses its clock.
+    TLogger(std::filesystem::path APath, std::string_view APrefixFileName);
+    // AWriter may be null: then lines reach the disk only through WriteLogs. Without AClock the
+    // writer's clock is used, or the local clock when there is no writer.
+    TLogger(std::filesystem::path APath, std::string_view APrefixFileName, TLoggerThread* AWriter,
+            TLogClock AClock);
+    // Unregisters, then writes what is still queued rather than dropping it.
+    ~TLogger();
+    TLogger(const TLogger&) = delete;
+    TLogger& operator=(const TLogger&) = delete;
+
+    void Log(std::string_view AMsg, TLogLevel ALevel = TLogLevel::llMessage);
+    // Logs through the process-wide writer thread's default logger; dropped when none runs.
+    static void AddLog(std::string_view AMsg, TLogLevel ALevel = TLogLevel::llMessage);
+
+    bool WritePrefix() const { return FWritePrefix.load(std::memory_order_relaxed); }
+    void SetWritePrefix(bool Value) { FWritePrefix.store(Value, std::memory_order_relaxed); }
+
+    const std::filesystem::path& Path() const { return FPath; }
+    // The file that lines of the given day go to.
+    std::filesystem::path LogFileFor(std::chrono::local_days ADay) const;
+
+    // Writes every queued line. The writer thread calls it each tick; safe from any thread.
+    void WriteLogs();
+
+private:
+    friend class TLoggerThread;
+
+    void OpenLogFile();
+    void CloseLogFile();
+    // Writes FBuffer; a failed write loses the line it hit, never the lines after it.
+    void WriteBuffer();
+
+    std::filesystem::path FPath;
+    std::string FPrefixFileName;
+    TLogClock FClock;
+    std::atomic<TLoggerThread*> FWriter{nullptr};
+    std::atomic<bool> FWritePrefix{true};
+
+    // Producers' side: a short lock to queue one entry.
+    TFixedCriticalSection FLogsLock;
+    std::vector<TLogEntry> FLogs;
+
+    // Writer's side.
+    std::mutex FWriteLock;
+    std::vector<TLogEntry> FList;
+    std::chrono::local_days FLogDate;
+    std::filesystem::path FLogFile;
+    int FLogFileHandle = -1;
+    std::string FBuffer;
+    std::vector<std::size_t> FLineEnds;
+};
+
+// The one thread that writes all loggers' queues to disk, every interval and once more when it
+// stops. It owns the default logger that AddLog uses.
+class TLoggerThread {
+public:
+    static constexpr std::chrono::milliseconds kInterval{3000};
+
+    // Creates the default logger in ALogFolder, deletes its old files and starts writing.
+    explicit TLoggerThread(std::filesystem::path ALogFolder, TLogClock AClock = LocalClockNow,
+                           std::chrono::milliseconds AInterval = kInterval);
+    // Wakes the thread at once; it writes what is queued and ends.
+    ~TLoggerThread();
+    TLoggerThread(const TLoggerThread&) = delete;
+    TLoggerThread& operator=(const TLoggerThread&) = delete;
+
+    TLogger& Default() { return *FDefault; }
+    const TLogClock& Clock() const { return FClock; }
+    // Writes every registered logger's queue now.
+    void FlushAll();
+
+    // The process-wide writer behind AddLog, from program start to program end. Logging must
+    // stay within that span: Stop does not wait for threads still inside AddLog.
+    static TLoggerThread* Current() { return FCurrent.load(std::memory_order_acquire); }
+    // Creates the process-wide writer, or returns the one already running.
+    static TLoggerThread& Start(std::filesystem::path ALogFolder, TLogClock AClock = LocalClockNow,
+                                std::chrono::milliseconds AInterval = kInterval);
+    // Writes what is queued and ends the process-wide writer.
+    static void Stop();
+
+    // Deletes "*.log" files in AFolder whose names start with a date more than 7 whole days
+    // away from ANow. Other names are left alone.
+    static void DeleteOldLogs(const std::filesystem::path& AFolder,
+                              std::chrono::local_seconds ANow);
+
+private:
+    friend class TLogger;
+
+    void Register(TLogger* ALogger) { FLogs.Add(ALogger); }
+    void Unregister(TLogger* ALogger) { FLogs.Remove(ALogger); }
+    void Execute();
+
+    static std::atomic<TLoggerThread*> FCurrent;
+
+    TLogClock FClock;
+    std::chrono::milliseconds FInterval;
+    TFixedThreadList FLogs; // every registered TLogger
+    std::mutex FEventLock;
+    std::condition_variable FEvent;
+    bool FTerminated = false;
+    std::unique_ptr<TLogger> FDefault;
+    std::thread FThread;
+};
+
+} // namespace kelp

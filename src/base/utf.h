@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/bytes.h"
+
+#include <string>
+#include <string_view>
+
+namespace kelp {
+
+// Malformed input becomes U+FFFD; conversions never fail.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// Utf8ToUtf16 onto the end of out, for callers that build a line from pieces.
+void AppendUtf16(std::u16string& out, std::string_view utf8);
+
+// The byte form the envelope keys and texts are made of.
+Bytes Utf16LeBytes(std::string_view utf8);
+// A trailing odd byte is dropped.
+std::string Utf8FromUtf16Le(ByteView bytes);
+
+// Length in bytes of the UTF-8 sequence starting with lead, 1 for a byte that cannot start one.
+std::size_t Utf8SequenceLength(unsigned char lead);
+
+} // namespace kelp

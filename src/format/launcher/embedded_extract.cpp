@@ -1,0 +1,155 @@
+#include "format/launcher/embedded_extract.h"
+
+#include "base/format_error.h"
+#include "base/zlib_stream.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kelp {
+namespace {
+
+constexpr std::string_view kLocked = "释放内嵌资源错误:文件被占用无法操作。";
+constexpr std::string_view kFailed = "释放内嵌资源失败:";
+constexpr std::string_view kRefused = "释放内嵌资源被拒绝:";
+constexpr std::size_t kLockedLogBytes = 237;
+
+// Cut to at most max bytes without splitting a UTF-8 character.
+std::string CutUtf8(std::string text, std::size_t max) {
+    if (text.size() <= max)
+        return text;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
+// "$Data" -> "<resource folder>\Data"; the folder's own separators are kept as given.
+std::string TargetFolder(std::string_view path, std::string_view resourceFolder) {
+    if (path.empty() || path.front() != '$')
+        return std::string(path);
+    std::string folder(resourceFolder);
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    return folder + std::string(path.substr(1));
+}
+
+void CopyData(std::ifstream& in, std::uint64_t size, std::ofstream& out) {
+    std::vector<char> buffer(std::size_t{1} << 20);
+    while (size > 0) {
+        const auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(size, buffer.size()));
+        if (!in.read(buffer.data(), n))
+            throw FormatError("the launcher file cannot be read");
+        if (!out.write(buffer.data(), n))
+            throw FormatError("cannot write the file");
+        size -= static_cast<std::uint64_t>(n);
+    }
+}
+
+// Written to a fresh file beside the target and renamed onto it: a failure leaves no partial
+// file where the game would load it.
+void WriteEntry(const LauncherFile& launcher, const LauncherFile::Entry& entry,
+                const fs::path& target) {
+    std::ifstream in(launcher.Path(), std::ios::binary);
+    if (!in)
+        throw FormatError("cannot open " + launcher.Path().string());
+    in.seekg(static_cast<std::streamoff>(entry.dataOffset));
+    fs::path partial = target;
+    partial += ".partial";
+    try {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw FormatError("cannot create " + partial.string());
+        if (entry.header.zlib)
+            ZlibDecompress(in, entry.header.dataSize, out);
+        else
+            CopyData(in, entry.header.dataSize, out);
+        out.close();
+        if (!out)
+            throw FormatError("cannot write " + partial.string());
+        fs::rename(partial, target);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(partial, ec);
+        throw;
+    }
+}
+
+} // namespace
+
+std::string_view ResultName(ExtractedEntry::Result result) {
+    switch (result) {
+    case ExtractedEntry::Result::Written:
+        return "written";
+    case ExtractedEntry::Result::Kept:
+        return "kept";
+    case ExtractedEntry::Result::Refused:
+        return "refused";
+    case ExtractedEntry::Result::Locked:
+        return "locked";
+    case ExtractedEntry::Result::Failed:
+        break;
+    }
+    return "failed";
+}
+
+std::vector<ExtractedEntry> ExtractEmbeddedFiles(const LauncherFile& launcher,
+                                                 const GamePathResolver& game,
+                                                 std::string_view resourceFolder,
+                                                 const LogLine& log) {
+    auto note = [&log](const std::string& line) {
+        if (log)
+            log(line);
+    };
+    const LauncherFile::Walk walk = launcher.Entries();
+    std::vector<ExtractedEntry> outcomes;
+    for (const LauncherFile::Entry& entry : walk.entries) {
+        if (entry.header.dataSize == 0)
+            continue;
+        ExtractedEntry outcome;
+        outcome.fileName = entry.header.fileName;
+        try {
+            const std::string folder = TargetFolder(entry.header.path, resourceFolder);
+            const std::string name(WindowsFileName(entry.header.fileName));
+            if (name.empty())
+                throw UnsafePathError("an embedded file has no name");
+            const fs::path folderPath = game.Resolve(folder);
+            const fs::path target = game.Resolve(folder + "\\" + name);
+            outcome.target = target.string();
+            fs::create_directories(folderPath);
+            std::error_code ec;
+            const bool exists = fs::exists(fs::symlink_status(target, ec));
+            if (exists && !entry.header.replace) {
+                outcome.result = ExtractedEntry::Result::Kept;
+            } else {
+                if (exists && (fs::is_directory(target, ec) || !fs::remove(target, ec) || ec)) {
+                    outcome.result = ExtractedEntry::Result::Locked;
+                    outcome.message =
+                        CutUtf8(std::string(kLocked) + entry.header.fileName, kLockedLogBytes);
+                    note(outcome.message);
+                } else {
+                    WriteEntry(launcher, entry, target);
+                    outcome.result = ExtractedEntry::Result::Written;
+                }
+            }
+        } catch (const UnsafePathError& e) {
+            outcome.result = ExtractedEntry::Result::Refused;
+            outcome.message = std::string(kRefused) + e.what();
+            note(outcome.message);
+        } catch (const std::exception& e) {
+            outcome.result = ExtractedEntry::Result::Failed;
+            outcome.message = std::string(kFailed) + e.what() + "(" + entry.header.fileName + ")";
+            note(outcome.message);
+        }
+        outcomes.push_back(std::move(outcome));
+    }
+    if (!walk.problem.empty())
+        note(std::string(kFailed) + walk.problem);
+    return outcomes;
+}
+
+} // namespace kelp

@@ -1,0 +1,144 @@
+#include "format/resources/mini_res_package.h"
+
+#include "base/ansi_text.h"
+#include "base/byte_cursor.h"
+#include "base/file_name.h"
+#include "base/md5.h"
+#include "base/zlib_stream.h"
+#include "format/cipher/edcode.h"
+
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace kelp {
+namespace {
+
+struct LoadedImage {
+    std::string key;
+    std::unique_ptr<TImageFilePartInfo> info;
+};
+
+} // namespace
+
+std::string ImageKey(std::string_view fileName) {
+    return AsciiUpperCase(ChangeFileExt(fileName, ""));
+}
+
+std::string FileKey(std::string_view fileName) {
+    return AsciiUpperCase(fileName);
+}
+
+std::string PasswordDigest(std::string_view password) {
+    return Md5Hex(AsBytes(ToAnsi(password)));
+}
+
+void TMiniResFilePackage::LoadPackageFromFile(const std::filesystem::path& fileName,
+                                              std::string_view password) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec))
+        return;
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        throw FormatError("cannot open " + fileName.string());
+    const Bytes data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        throw FormatError("cannot read " + fileName.string());
+    LoadPackageFromStream(data, password);
+}
+
+// Everything is read and checked on the side first: a damaged package, or a library name the
+// file table already holds, changes nothing.
+void TMiniResFilePackage::LoadPackageFromStream(ByteView stream, std::string_view password) {
+    const Bytes body = ZlibDecompress(stream);
+    ByteCursor in(body, "the resource package");
+
+    std::vector<LoadedImage> images;
+    const auto imageFileCount = in.Little<std::int32_t>();
+    for (std::int32_t i = 0; i < imageFileCount; ++i) {
+        const auto dataSize = in.Little<std::int32_t>();
+        const auto nameLen = in.Little<std::int32_t>();
+        const std::string name(AsChars(in.Take(in.Length(nameLen, 1, "NameLen"))));
+        const ByteView blob = in.Take(in.Length(dataSize, 1, "DataSize"));
+        auto info = std::make_unique<TImageFilePartInfo>();
+        info->LoadFromStream(blob);
+        info->SetFileName(name);
+        images.push_back({ImageKey(name), std::move(info)});
+    }
+
+    std::vector<std::pair<std::string, std::string>> files;
+    const auto fileCount = in.Little<std::int32_t>();
+    for (std::int32_t i = 0; i < fileCount; ++i) {
+        const auto valueLen = in.Little<std::int32_t>();
+        const auto nameLen = in.Little<std::int32_t>();
+        std::string name(AsChars(in.Take(in.Length(nameLen, 1, "NameLen"))));
+        std::string value(AsChars(in.Take(in.Length(valueLen, 1, "ValueLen"))));
+        files.emplace_back(FileKey(name), std::move(value));
+    }
+
+    const auto pwLen = in.Little<std::uint16_t>();
+    std::string passWordMd5 = DecryptLiteral(AsChars(in.Take(pwLen)));
+
+    // The tables as the load leaves them, then every library name added to the file table as
+    // stored; a name already there aborts the load.
+    std::map<std::string, std::string> fileTable = FFileMD5;
+    for (auto& [key, value] : files)
+        fileTable.insert_or_assign(key, std::move(value));
+    std::map<std::string, const TImageFilePartInfo*> imageTable;
+    for (const auto& [key, info] : FImagePartHash)
+        imageTable[key] = info.get();
+    for (const LoadedImage& image : images)
+        imageTable[image.key] = image.info.get();
+    for (const auto& [key, info] : imageTable)
+        if (!fileTable.emplace(info->FileName(), info->MD5()).second)
+            throw FormatError("the resource package lists \"" + info->FileName() +
+                              "\" twice: the name is already in the file table");
+
+    FFileMD5 = std::move(fileTable);
+    for (LoadedImage& image : images)
+        FImagePartHash.insert_or_assign(image.key, std::move(image.info));
+    FPassWordMD5 = std::move(passWordMd5);
+
+    FInited = true;
+    if (!VerifyPassword(password)) {
+        FImagePartHash.clear();
+        FFileMD5.clear();
+        FInited = false;
+    }
+}
+
+void TMiniResFilePackage::EachImage(const TEnumImagePartProc& proc) const {
+    for (const auto& [key, info] : FImagePartHash)
+        proc(info->FileName(), *info);
+}
+
+bool TMiniResFilePackage::IncludeFile(std::string_view fileName) const {
+    return FFileMD5.contains(FileKey(fileName));
+}
+
+TSoundFormat TMiniResFilePackage::IncludeSoundFile(std::string_view soudFileName) const {
+    const std::string name = FileKey(soudFileName);
+    if (FFileMD5.contains(ChangeFileExt(name, ".WAV")))
+        return TSoundFormat::sfWav;
+    if (FFileMD5.contains(ChangeFileExt(name, ".MP3")))
+        return TSoundFormat::sfMp3;
+    if (FFileMD5.contains(ChangeFileExt(name, ".OGG")))
+        return TSoundFormat::sfOgg;
+    return TSoundFormat::sfNone;
+}
+
+bool TMiniResFilePackage::TryGetImagePartInfo(std::string_view fileName,
+                                              TImageFilePartInfo*& partInfo) const {
+    const auto it = FImagePartHash.find(ImageKey(fileName));
+    if (it == FImagePartHash.end())
+        return false;
+    partInfo = it->second.get();
+    return true;
+}
+
+bool TMiniResFilePackage::VerifyPassword(std::string_view password) const {
+    return !FCheckPassword || PasswordDigest(password) == FPassWordMD5;
+}
+
+} // namespace kelp
