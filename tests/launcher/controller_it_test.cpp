@@ -408,11 +408,14 @@ TEST_F(Controller, StartupPassExtractsFilesMakesTheShortcutAndCallsTheUpdates) {
     ::setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
 
     std::vector<std::string> calls;
-    controller_->SetStartupHooks({[&](const TServerInfo& doc) {
-                                      calls.push_back("self " + doc.ServerList()[0].DisplayName());
-                                      return false;
-                                  },
-                                  [&](const TServerInfo&) { calls.push_back("files"); }});
+    const auto step = [&](std::string name) {
+        return [&calls, name](std::shared_ptr<const TServerInfo> doc) {
+            return std::make_unique<FunctionJob>(name, [&calls, name, doc](JobContext&) {
+                calls.push_back(name + " " + doc->ServerList()[0].DisplayName());
+            });
+        };
+    };
+    controller_->SetStartupHooks({step("self"), step("files")});
     PayloadRecord record;
     record.lists = {web_.Url("/list.html"), "", ""};
     controller_->SetLaunchContext({launcher, WithTrailing(game_.Path()), record});
@@ -421,7 +424,7 @@ TEST_F(Controller, StartupPassExtractsFilesMakesTheShortcutAndCallsTheUpdates) {
     ASSERT_TRUE(test::WaitUntil([&] { return finished.count() == 1; }, 10000));
     ::unsetenv("XDG_DESKTOP_DIR");
 
-    EXPECT_EQ(calls, (std::vector<std::string>{"self 一区", "files"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"self 一区", "files 一区"}));
     std::ifstream extracted(game_.Path() / "Res" / "Help" / "guide.txt");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(extracted)), {}), "欢迎");
     EXPECT_TRUE(fs::exists(desktop / (title_ + ".desktop")));

@@ -10,6 +10,7 @@
 #include "launcher/account/new_account_dialog.h"
 #include "launcher/core/game_start.h"
 #include "launcher/core/setting_dialog.h"
+#include "launcher/core/status_colours.h"
 #include "launcher/util/centre_over.h"
 #include "launcher/util/message_box.h"
 #include "platform/process.h"
@@ -28,7 +29,6 @@
 namespace kelp::launcher {
 namespace {
 
-constexpr std::int64_t kLime = 65280, kRed = 255, kYellow = 65535;
 const char* const kSpeedWarning = "发现系统速度不正常，请勿使用加速软件";
 
 std::weak_ptr<TuClientApp>& Current() {
@@ -83,9 +83,7 @@ void TuClientApp::SetSettingsDialog(TFrmSetting* dialog) {
 void TuClientApp::Print(TMessageType type, const QString& message) {
     if (!FMainForm)
         return;
-    const std::int64_t color = type == TMessageType::mtError      ? kRed
-                               : type == TMessageType::mtWaringin ? kYellow
-                                                                  : kLime;
+    const std::int64_t color = colours::OfMessage(type);
     for (skin::TuInfLable* label : FMainForm->findChildren<skin::TuInfLable*>()) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, skin::types::ToQColor(color));
@@ -263,7 +261,7 @@ void TuClientApp::GetBackPassWord() {
 }
 
 void TuClientApp::CloseClient() {
-    stop_ = true;
+    startup_.RequestStop();
     FClientSocket->Close();
     if (FMainForm)
         FMainForm->close();

@@ -6,6 +6,7 @@
 
 #include "format/launcher/payload.h"
 #include "launcher/core/message_type.h"
+#include "launcher/job/job_thread.h"
 #include "launcher/util/game_settings.h"
 #include "launcher/util/kernel_monitor.h"
 #include "skin/iu_application.h"
@@ -15,12 +16,11 @@
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+#include <unordered_set>
 #include <vector>
 
 class QTreeWidgetItem;
@@ -43,6 +43,7 @@ class TFRMChangePWD;
 class TFrmNewAccount;
 class TFrmSetting;
 class TfrmGetBackPwd;
+struct ServerListResult;
 
 // Where this launcher runs: filled by the start-up before the window opens.
 struct LaunchContext {
@@ -51,13 +52,17 @@ struct LaunchContext {
     PayloadRecord record;
 };
 
+// A start-up step made for the server list that arrived; nullptr when there is nothing to do.
+using DocumentJob = std::function<std::unique_ptr<Job>(std::shared_ptr<const TServerInfo>)>;
+
 // The steps that later parts of the launcher plug into the start-up pass. Each runs on the
 // start-up worker with the document in place; an empty one is skipped.
 struct StartupHooks {
-    // True when the launcher is being replaced by a newer version: the launcher then ends.
-    std::function<bool(const TServerInfo&)> selfUpdate;
+    // Replaces the launcher by a newer version when the list names one; having done so it ends
+    // the pass (JobContext::EndSequence) and the launcher quits.
+    DocumentJob selfUpdate;
     // The system and background file updates and the files fetched when needed.
-    std::function<void(const TServerInfo&)> fileUpdates;
+    DocumentJob fileUpdates;
 };
 
 // The login server the player chose last.
@@ -117,7 +122,9 @@ public:
 
     // A server picked in the tree or the drop-down; nullptr or one without host and port only
     // warns. Connects to its login server.
-    void ChooseServer(TServerItem* server);
+    void ChooseServer(const TServerItem* server);
+    // Whether the tree draws a server as active: the document's value, or chosen in this run.
+    bool ServerActive(const TServerItem& server) const;
     TAccountConnection& Connection() { return *FClientSocket; }
 
     // IuApplication
@@ -142,14 +149,13 @@ protected:
 
 private:
     void StartupPass();
-    void RunStartupSteps(std::vector<std::string> modes);
-    void StartupSteps(std::vector<std::string> modes);
+    void ShowServerList(const ServerListResult& list, std::vector<std::string> modes);
     void FinishStartup();
     void ExtractEmbeddedFiles(const TServerInfo& doc);
     void CreateShortcut(bool wanted);
     void Post(std::function<void()> work);
     void PostPrint(TMessageType type, const std::string& message);
-    void ServerChosenAt(TServerItem& server, const std::string& address);
+    void ServerChosenAt(const TServerItem& server, const std::string& address);
     void SetAccountButtons(bool enabled);
     void ConnectAccountEvents();
     template <class Dialog> Dialog& EnsureDialog(QPointer<Dialog>& dialog);
@@ -167,7 +173,9 @@ private:
     std::unique_ptr<TAccountConnection> FClientSocket;
     bool FNeedTokenID = false;
     QTimer FTimer;
-    std::shared_ptr<TServerInfo> FServerInfo;
+    // shared read-only with the start-up worker; what this run changes is kept beside it
+    std::shared_ptr<const TServerInfo> FServerInfo;
+    std::unordered_set<const TServerItem*> activeServers_;
     SelectedServer selected_;
     GameSettings settings_;
     std::string securityListPath_;
@@ -175,8 +183,7 @@ private:
     std::vector<std::string> startedProcesses_;
     std::unique_ptr<TDMKernelMonitor> kernelMonitor_;
     std::uint64_t choice_ = 0; // the latest server choice; older name lookups are dropped
-    std::atomic<bool> stop_{false};
-    std::thread worker_; // the start-up pass; joined before anything it uses goes
+    JobThread startup_;        // the start-up pass; stopped before anything it uses goes
 };
 
 // The one controller of the process, installed as the skin's application.

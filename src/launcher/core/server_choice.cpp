@@ -46,7 +46,11 @@ bool TuClientApp::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TuClientApp::ChooseServer(TServerItem* server) {
+bool TuClientApp::ServerActive(const TServerItem& server) const {
+    return server.Active() || activeServers_.contains(&server);
+}
+
+void TuClientApp::ChooseServer(const TServerItem* server) {
     SetAccountButtons(false);
     const std::uint64_t choice = ++choice_;
     if (!server || server->Host().empty() || server->Port() <= 0 || server->Port() > 65535) {
@@ -75,7 +79,7 @@ void TuClientApp::ChooseServer(TServerItem* server) {
                           });
 }
 
-void TuClientApp::ServerChosenAt(TServerItem& server, const std::string& address) {
+void TuClientApp::ServerChosenAt(const TServerItem& server, const std::string& address) {
     const std::string& key = server.Key();
     const std::optional<std::uint16_t> sessionKey = ServerSessionKey(key);
     if (!key.empty() && !sessionKey) {
@@ -83,9 +87,9 @@ void TuClientApp::ServerChosenAt(TServerItem& server, const std::string& address
         Print(TMessageType::mtError, QStringLiteral("服务器密钥无效，请联系游戏管理员"));
         return;
     }
-    server.SetActive(true);
+    activeServers_.insert(&server);
     if (TreeView)
-        ColourServerTree(*TreeView);
+        ColourServerTree(*TreeView, [this](const TServerItem& s) { return ServerActive(s); });
     selected_ = {server.DisplayName(), server.ServerName(), address, server.Port(), key};
     if (sessionKey)
         FClientSocket->Codec().SetCodecKey(*sessionKey);

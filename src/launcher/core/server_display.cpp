@@ -1,6 +1,7 @@
 #include "launcher/core/server_display.h"
 
 #include "format/serverlist/server_info.h"
+#include "launcher/core/status_colours.h"
 #include "skin/image_button.h"
 #include "skin/server_views.h"
 #include "skin/types.h"
@@ -16,7 +17,6 @@ namespace kelp::launcher {
 namespace {
 
 constexpr int kServerRole = Qt::UserRole + 1;
-constexpr std::int64_t kLime = 65280, kRed = 255, kYellow = 65535;
 
 QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -26,17 +26,21 @@ QVariant Entry(const TServerItem& server) {
     return QVariant::fromValue(reinterpret_cast<quintptr>(&server));
 }
 
+using ActiveTest = std::function<bool(const TServerItem&)>;
+
 // Groups yellow, servers by their state; invalid (the tree's own colour) for anything else.
-QColor NodeColour(bool group, const TServerItem* server) {
+QColor NodeColour(bool group, const TServerItem* server, const ActiveTest& active) {
     if (group)
-        return skin::types::ToQColor(kYellow);
+        return skin::types::ToQColor(colours::kYellow);
     if (server)
-        return skin::types::ToQColor(server->Active() ? kLime : kRed);
+        return skin::types::ToQColor((active ? active(*server) : server->Active()) ? colours::kLime
+                                                                                   : colours::kRed);
     return {};
 }
 
-TServerItem* FromEntry(const QVariant& value) {
-    return value.isValid() ? reinterpret_cast<TServerItem*>(value.value<quintptr>()) : nullptr;
+const TServerItem* FromEntry(const QVariant& value) {
+    return value.isValid() ? reinterpret_cast<const TServerItem*>(value.value<quintptr>())
+                           : nullptr;
 }
 
 // Colours at paint time, as the tree's custom drawing always did: thousands of servers need no
@@ -44,12 +48,13 @@ TServerItem* FromEntry(const QVariant& value) {
 class ServerColours : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    ActiveTest active;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         const QColor colour =
-            NodeColour(!index.parent().isValid(), FromEntry(index.data(kServerRole)));
+            NodeColour(!index.parent().isValid(), FromEntry(index.data(kServerRole)), active);
         if (colour.isValid())
             option->palette.setColor(QPalette::Text, colour);
     }
@@ -106,12 +111,17 @@ void FillServerTree(skin::TuTreeView& tree, const TServerInfo& document) {
     tree.setUpdatesEnabled(true);
 }
 
-void ColourServerTree(skin::TuTreeView& tree) {
+void ColourServerTree(skin::TuTreeView& tree, std::function<bool(const TServerItem&)> active) {
+    if (auto* colours = dynamic_cast<ServerColours*>(tree.itemDelegate()))
+        colours->active = std::move(active);
     tree.viewport()->update();
 }
 
 QColor ServerTreeColour(const QTreeWidgetItem& node) {
-    return NodeColour(!node.parent(), ServerOf(&node));
+    const auto* colours = node.treeWidget()
+                              ? dynamic_cast<ServerColours*>(node.treeWidget()->itemDelegate())
+                              : nullptr;
+    return NodeColour(!node.parent(), ServerOf(&node), colours ? colours->active : ActiveTest());
 }
 
 void FillServerCombobox(skin::TuServerCombobox& combo, const TServerInfo& document) {
@@ -140,11 +150,11 @@ void FillServerCombobox(skin::TuServerCombobox& combo, const TServerInfo& docume
         combo.setCurrentIndex(0);
 }
 
-TServerItem* ServerOf(const QTreeWidgetItem* node) {
+const TServerItem* ServerOf(const QTreeWidgetItem* node) {
     return node ? FromEntry(node->data(0, kServerRole)) : nullptr;
 }
 
-TServerItem* ServerOf(const skin::TuServerCombobox& combo, int index) {
+const TServerItem* ServerOf(const skin::TuServerCombobox& combo, int index) {
     return index < 0 || index >= combo.count() ? nullptr : FromEntry(combo.itemData(index));
 }
 

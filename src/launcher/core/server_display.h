@@ -5,6 +5,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 class QTreeWidgetItem;
 class QWidget;
 
@@ -27,12 +29,13 @@ void FillServerTree(skin::TuTreeView& tree, const TServerInfo& document);
 void FillServerCombobox(skin::TuServerCombobox& combo, const TServerInfo& document);
 
 // The server entry a tree node or drop-down item stands for; nullptr for groups.
-TServerItem* ServerOf(const QTreeWidgetItem* node);
-TServerItem* ServerOf(const skin::TuServerCombobox& combo, int index);
+const TServerItem* ServerOf(const QTreeWidgetItem* node);
+const TServerItem* ServerOf(const skin::TuServerCombobox& combo, int index);
 
 // The tree draws groups yellow, active servers lime and inactive ones red, looking at each
-// server as it paints; after Active changes a repaint is enough.
-void ColourServerTree(skin::TuTreeView& tree);
+// server as it paints. Whether a server is active is asked of active (by default the
+// document's value); after it changes a repaint is enough, which this also does.
+void ColourServerTree(skin::TuTreeView& tree, std::function<bool(const TServerItem&)> active = {});
 // The text colour a node is drawn in; invalid for the default.
 QColor ServerTreeColour(const QTreeWidgetItem& node);
 

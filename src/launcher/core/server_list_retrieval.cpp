@@ -3,6 +3,7 @@
 #include "base/format_error.h"
 #include "base/game_path.h"
 #include "format/serverlist/server_list_text.h"
+#include "launcher/job/job_compositions.h"
 #include "net/http_client.h"
 #include "platform/process.h"
 
@@ -23,80 +24,88 @@ constexpr const char* kFetchLabel = "获取服务器列表";
 // A server list is a few hundred KiB at most; a ping page is tiny.
 constexpr std::size_t kMaxListBytes = 16 << 20, kMaxPingBytes = 64 << 10;
 
-net::HttpOptions Options(const std::atomic<bool>* stop, bool noCache, std::size_t maxBody) {
+net::HttpOptions Options(std::stop_token stop, bool noCache, std::size_t maxBody) {
     net::HttpOptions options;
     options.noCache = noCache;
     options.maxBody = maxBody;
-    if (stop)
-        options.progress = [stop](std::int64_t, std::int64_t) { return !stop->load(); };
+    if (stop.stop_possible())
+        options.progress = [stop](std::int64_t, std::int64_t) { return !stop.stop_requested(); };
     return options;
 }
 
-// A fresh document from the text, with the game defaults it sets; the caller keeps it only
-// when everything here succeeded.
-void ApplyDocument(const ServerListRequest& request, const std::string& text, TServerInfo& doc,
-                   ServerListResult& result, const LogWriter& log) {
-    // a page without a list (a portal, a parking page) is no list: the backups are tried
-    if (FindServerListPayload(text).empty())
-        throw FormatError("the page holds no server list");
-    doc.LoadFromString(text);
-
-    if (doc.EnabledMini() && !doc.MiniURL().empty())
-        result.resourceSite = ChooseFastestSite(doc.MiniURL(), log, request.stop);
-
-    GameSettings settings = request.settings;
-    settings.fullScreen = doc.FullScreen();
-    settings.verticalSync = doc.VBlank();
-    settings.acceleration3D = doc.Do3D();
-    if (doc.DisplaySize() == TDisplaySize::ds1024) {
-        settings.width = 1024;
-        settings.height = 768;
-    } else if (doc.DisplaySize() == TDisplaySize::ds800) {
-        settings.width = 800;
-        settings.height = 600;
+// One address: the page fetched, its list decoded and the game defaults it sets applied. The
+// result is kept only when all of it succeeded.
+class FetchListJob : public Job {
+public:
+    FetchListJob(const ServerListRequest& request, std::string address)
+        : Job(kFetchLabel)
+        , request_(request)
+        , address_(std::move(address)) {}
+    ~FetchListJob() override {
+        // a protected-file list written for a document that was not kept
+        if (!kept_ && !result_.securityListPath.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(result_.securityListPath, ec);
+        }
     }
-    ReadSettingsFile(settings, request.settingsFile, request.screenModes);
-    result.settings = settings;
-
-    const std::filesystem::path list = platform::CreateTemporaryFile(".dat");
-    try {
-        doc.SecurityFiles().SaveToFile(list.string());
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(list, ec);
-        throw;
+    ServerListResult Take() {
+        kept_ = true;
+        return std::move(result_);
     }
-    result.securityListPath = list.string();
-}
 
-bool FetchOne(const ServerListRequest& request, const std::string& address,
-              ServerListResult& result, const LogWriter& log) {
-    if (address.empty())
-        return false;
-    ServerListResult attempt;
-    attempt.document = std::make_unique<TServerInfo>();
-    try {
+protected:
+    void Execute(JobContext& context) override {
+        if (address_.empty())
+            throw FormatError("no address");
         const net::HttpResponse response =
-            net::Get(address, Options(request.stop, true, kMaxListBytes));
+            net::Get(address_, Options(context.Stop(), true, kMaxListBytes));
         if (response.status < 200 || response.status > 299)
             throw net::HttpError("HTTP status " + std::to_string(response.status) + " from " +
-                                 address);
+                                 address_);
         // the list itself is Base64 between markers: the page needs no code-page conversion
-        ApplyDocument(request, response.body, *attempt.document, attempt, log);
-        const GamePathResolver game(request.gameFolder);
-        std::filesystem::create_directories(game.Resolve(attempt.document->ResFolder()));
-        result = std::move(attempt);
-        return true;
-    } catch (const std::exception& e) {
-        if (!attempt.securityListPath.empty()) {
-            std::error_code ec;
-            std::filesystem::remove(attempt.securityListPath, ec);
-        }
-        if (log)
-            log(std::string(kFetchLabel) + ":" + e.what());
-        return false;
+        auto doc = std::make_shared<TServerInfo>();
+        Apply(context, response.body, *doc);
+        const GamePathResolver game(request_.gameFolder);
+        std::filesystem::create_directories(game.Resolve(doc->ResFolder()));
+        result_.document = std::move(doc);
     }
-}
+
+private:
+    void Apply(JobContext& context, const std::string& text, TServerInfo& doc) {
+        // a page without a list (a portal, a parking page) is no list: the backups are tried
+        if (FindServerListPayload(text).empty())
+            throw FormatError("the page holds no server list");
+        doc.LoadFromString(text);
+
+        if (doc.EnabledMini() && !doc.MiniURL().empty())
+            result_.resourceSite = ChooseFastestSite(
+                doc.MiniURL(), [&context](const std::string& line) { context.Log(line); },
+                context.Stop());
+
+        GameSettings settings = request_.settings;
+        settings.fullScreen = doc.FullScreen();
+        settings.verticalSync = doc.VBlank();
+        settings.acceleration3D = doc.Do3D();
+        if (doc.DisplaySize() == TDisplaySize::ds1024) {
+            settings.width = 1024;
+            settings.height = 768;
+        } else if (doc.DisplaySize() == TDisplaySize::ds800) {
+            settings.width = 800;
+            settings.height = 600;
+        }
+        ReadSettingsFile(settings, request_.settingsFile, request_.screenModes);
+        result_.settings = settings;
+
+        const std::filesystem::path list = platform::CreateTemporaryFile(".dat");
+        result_.securityListPath = list.string(); // removed with the job unless kept
+        doc.SecurityFiles().SaveToFile(list.string());
+    }
+
+    const ServerListRequest& request_;
+    std::string address_;
+    ServerListResult result_;
+    bool kept_ = false;
+};
 
 } // namespace
 
@@ -120,36 +129,50 @@ void LoadBuiltInList(TServerInfo& document) {
     }
 }
 
-ServerListResult RetrieveServerList(const ServerListRequest& request, const StatusPrinter& print,
-                                    const LogWriter& log) {
-    ServerListResult result;
-    result.document = std::make_unique<TServerInfo>();
-    result.settings = request.settings;
-    const auto& lists = request.lists;
+ServerListJob::ServerListJob(ServerListRequest request)
+    : Job("服务器列表")
+    , request_(std::move(request)) {}
+
+void ServerListJob::Execute(JobContext& context) {
+    result_.document = std::make_shared<TServerInfo>();
+    result_.settings = request_.settings;
+    const auto& lists = request_.lists;
     if (lists[0].empty() || lists[0] == kLocalList) {
-        LoadBuiltInList(*result.document);
-        ReadSettingsFile(result.settings, request.settingsFile, request.screenModes);
-        result.usable = true;
-        return result;
+        auto doc = std::make_shared<TServerInfo>();
+        LoadBuiltInList(*doc);
+        result_.document = std::move(doc);
+        ReadSettingsFile(result_.settings, request_.settingsFile, request_.screenModes);
+        result_.usable = true;
+        return;
     }
-    if (!FetchOne(request, lists[0], result, log)) {
-        print(TMessageType::mtNormal, kMainFailed);
-        if (!FetchOne(request, lists[1], result, log)) {
-            print(TMessageType::mtNormal, kBackup1Failed);
-            if (!FetchOne(request, lists[2], result, log))
-                print(TMessageType::mtNormal, kAllFailed);
-        }
-    }
-    result.usable = result.document->ServerList().Count() > 0;
-    if (result.usable)
-        print(TMessageType::mtNormal, kListReady);
+    FirstSuccessJob addresses("服务器列表地址");
+    addresses.Add(std::make_unique<FetchListJob>(request_, lists[0]), kMainFailed)
+        .Add(std::make_unique<FetchListJob>(request_, lists[1]), kBackup1Failed)
+        .Add(std::make_unique<FetchListJob>(request_, lists[2]), kAllFailed);
+    addresses.Run(context.Stop(), context.Reports());
+    if (addresses.State() == JobState::Stopped)
+        throw JobStopped();
+    if (Job* winner = addresses.Winner())
+        result_ = static_cast<FetchListJob&>(*winner).Take(); // every option is one
+    result_.usable = result_.document->ServerList().Count() > 0;
+    if (result_.usable)
+        context.Status(TMessageType::mtNormal, kListReady);
     else
-        print(TMessageType::mtError, kNoServer);
-    return result;
+        context.Status(TMessageType::mtError, kNoServer);
+}
+
+ServerListResult RetrieveServerList(const ServerListRequest& request, const StatusPrinter& print,
+                                    const LogWriter& log, std::stop_token stop) {
+    ServerListJob job(request);
+    JobReports reports;
+    reports.status = print;
+    reports.log = log;
+    job.Run(std::move(stop), reports);
+    return job.Result();
 }
 
 std::string ChooseFastestSite(const std::string& miniUrl, const LogWriter& log,
-                              const std::atomic<bool>* stop) {
+                              std::stop_token stop) {
     std::istringstream lines(miniUrl);
     std::string line, best;
     long long bestTime = -1;

@@ -1,18 +1,17 @@
 #pragma once
 
 // Fetching the operator's server list at start-up: the main address, then the two backups,
-// or the built-in list. Runs on the start-up worker; nothing here touches a widget, the
-// caller shows the result on the GUI thread.
+// or the built-in list. Runs as a job on the start-up worker; nothing here touches a widget,
+// the caller shows the result on the GUI thread.
 
 #include "format/serverlist/server_info.h"
-#include "launcher/core/message_type.h"
+#include "launcher/job/job.h"
 #include "launcher/util/game_settings.h"
 
 #include <array>
-#include <atomic>
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -27,27 +26,45 @@ struct ServerListRequest {
     std::filesystem::path settingsFile;
     std::vector<std::string> screenModes; // what the settings file's resolution may be
     GameSettings settings;                // the values before any document
-    const std::atomic<bool>* stop = nullptr;
 };
 
 struct ServerListResult {
-    std::unique_ptr<TServerInfo> document; // empty when no address delivered one
-    GameSettings settings;                 // the document's defaults, then the settings file
-    std::string securityListPath;          // the protected-file list for the game client
-    std::string resourceSite;              // the fastest micro-client site, empty when none
-    bool usable = false;                   // at least one server
+    // Read-only from here on, shared by the GUI thread and the later start-up steps; an empty
+    // document when no address delivered one.
+    std::shared_ptr<const TServerInfo> document;
+    GameSettings settings;        // the document's defaults, then the settings file
+    std::string securityListPath; // the protected-file list for the game client
+    std::string resourceSite;     // the fastest micro-client site, empty when none
+    bool usable = false;          // at least one server
+};
+
+// The list from the first address that delivers one, with the status lines the player sees on
+// the way. A launcher without a list still opens, so the job succeeds either way and the
+// result says whether the list is usable; it fails only when stopped.
+class ServerListJob : public Job {
+public:
+    explicit ServerListJob(ServerListRequest request);
+    const ServerListResult& Result() const { return result_; }
+
+protected:
+    void Execute(JobContext& context) override;
+
+private:
+    ServerListRequest request_;
+    ServerListResult result_;
 };
 
 using StatusPrinter = std::function<void(TMessageType, const std::string&)>;
 using LogWriter = std::function<void(const std::string&)>;
 
+// ServerListJob run on the calling thread.
 ServerListResult RetrieveServerList(const ServerListRequest& request, const StatusPrinter& print,
-                                    const LogWriter& log);
+                                    const LogWriter& log, std::stop_token stop = {});
 
 // The fastest resource site among the lines of MiniURL: each answers its "Resources/Ping"
 // (a 404 counts as an answer); equal times go to the later site. Empty when none answers.
 std::string ChooseFastestSite(const std::string& miniUrl, const LogWriter& log,
-                              const std::atomic<bool>* stop = nullptr);
+                              std::stop_token stop = {});
 
 // Fills document with the built-in list.
 void LoadBuiltInList(TServerInfo& document);

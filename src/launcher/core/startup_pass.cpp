@@ -10,6 +10,7 @@
 #include "launcher/core/server_display.h"
 #include "launcher/core/server_list_retrieval.h"
 #include "launcher/core/setting_dialog.h"
+#include "launcher/job/job_compositions.h"
 #include "launcher/util/game_folder.h"
 #include "platform/process.h"
 #include "platform/shortcut.h"
@@ -36,71 +37,97 @@ void TuClientApp::PostPrint(TMessageType type, const std::string& message) {
 
 void TuClientApp::StartupPass() {
     FTimer.stop();
-    if (worker_.joinable())
+    if (startup_.Started())
         return;
     // the screen is the GUI thread's to ask
-    worker_ = std::thread(&TuClientApp::RunStartupSteps, this, ListScreenModes());
-}
-
-void TuClientApp::Shutdown() {
-    stop_ = true;
-    if (worker_.joinable())
-        worker_.join();
-}
-
-void TuClientApp::RunStartupSteps(std::vector<std::string> modes) {
-    try {
-        StartupSteps(std::move(modes));
-    } catch (const std::exception& e) {
-        // nothing may end the launcher from here: the player still has the window
-        Log(std::string("启动流程出错:") + e.what());
-        PostPrint(TMessageType::mtError, std::string("启动时出错：") + e.what());
-        Post([this] { FinishStartup(); });
-    }
-}
-
-void TuClientApp::StartupSteps(std::vector<std::string> modes) {
     ServerListRequest request;
     request.lists = launch_.record.lists;
     request.gameFolder = launch_.gameFolder;
     request.settingsFile = SettingsFile(title_);
-    request.screenModes = std::move(modes);
-    request.stop = &stop_;
-    ServerListResult list = RetrieveServerList(
-        request, [this](TMessageType type, const std::string& text) { PostPrint(type, text); },
-        Log);
-    if (stop_)
-        return;
-    const bool usable = list.usable;
-    const std::shared_ptr<const TServerInfo> doc(std::move(list.document));
-    Post([this, doc, settings = list.settings, security = list.securityListPath,
-          site = list.resourceSite, screenModes = request.screenModes] {
-        // the worker only reads the document from here on; the GUI thread owns the rest
-        FServerInfo = std::const_pointer_cast<TServerInfo>(doc);
+    request.screenModes = ListScreenModes();
+
+    // what the steps leave for the ones after them and for the end of the pass
+    struct Run {
+        std::shared_ptr<const TServerInfo> document;
+        bool usable = false;
+    };
+    auto run = std::make_shared<Run>();
+    auto list = std::make_unique<ServerListJob>(request);
+    const ServerListJob& listJob = *list;
+    auto pass = std::make_unique<SequentialJob>("启动流程");
+    pass->Add(std::move(list));
+    pass->Add(std::make_unique<FunctionJob>(
+        "显示服务器列表", [this, run, &listJob, modes = request.screenModes](JobContext& context) {
+            const ServerListResult& result = listJob.Result();
+            run->document = result.document;
+            run->usable = result.usable;
+            ShowServerList(result, modes);
+            if (!run->usable)
+                context.EndSequence();
+        }));
+    // a self-update that ends the pass has handed over to a newer launcher
+    pass->Add(std::make_unique<DeferredJob>("自我更新", [this, run]() -> std::unique_ptr<Job> {
+        return hooks_.selfUpdate ? hooks_.selfUpdate(run->document) : nullptr;
+    }));
+    pass->Add(std::make_unique<FunctionJob>(
+        "释放游戏文件", [this, run](JobContext&) { ExtractEmbeddedFiles(*run->document); }));
+    pass->Add(std::make_unique<FunctionJob>("创建快捷方式", [this, run](JobContext&) {
+        CreateShortcut(run->document->CreateShortCut());
+    }));
+    pass->Add(std::make_unique<DeferredJob>("文件更新", [this, run]() -> std::unique_ptr<Job> {
+        return hooks_.fileUpdates ? hooks_.fileUpdates(run->document) : nullptr;
+    }));
+
+    JobReports reports;
+    reports.status = [this](TMessageType type, const std::string& text) { PostPrint(type, text); };
+    reports.progress = [this](std::int64_t done, std::int64_t total) {
+        Post([this, done, total] { Progress(total, done); });
+    };
+    reports.log = Log;
+    startup_.Start(std::move(pass), std::move(reports), [this, run](Job& job) {
+        // only the self-update ends a pass with a usable list early
+        const bool replaced = run->usable && static_cast<SequentialJob&>(job).EndedEarly();
+        switch (job.State()) {
+        case JobState::Stopped:
+            return; // the launcher is closing
+        case JobState::Failed:
+            // nothing may end the launcher from here: the player still has the window
+            Log("启动流程出错:" + job.Error());
+            PostPrint(TMessageType::mtError, "启动时出错：" + job.Error());
+            Post([this] { FinishStartup(); });
+            return;
+        default:
+            break;
+        }
+        if (replaced)
+            Post([] { QApplication::quit(); });
+        else if (run->usable)
+            Post([this] {
+                kernelMonitor_->SetSpeed(true);
+                FinishStartup();
+            });
+        else
+            Post([this] { FinishStartup(); });
+    });
+}
+
+void TuClientApp::Shutdown() {
+    startup_.Stop();
+}
+
+void TuClientApp::ShowServerList(const ServerListResult& list, std::vector<std::string> modes) {
+    Post([this, doc = list.document, settings = list.settings, security = list.securityListPath,
+          site = list.resourceSite, modes = std::move(modes)] {
+        FServerInfo = doc;
+        activeServers_.clear();
         settings_ = settings;
         // read again here: the player may have saved the settings while the list was on its way
-        ReadSettingsFile(settings_, SettingsFile(title_), screenModes);
+        ReadSettingsFile(settings_, SettingsFile(title_), modes);
         securityListPath_ = security;
         resourceSite_ = site;
         if (FMainForm)
-            ShowServerList(*FMainForm, *FServerInfo);
+            launcher::ShowServerList(*FMainForm, *FServerInfo);
         emit ServerListShown();
-    });
-    if (!usable) {
-        Post([this] { FinishStartup(); });
-        return;
-    }
-    if (hooks_.selfUpdate && hooks_.selfUpdate(*doc)) {
-        Post([] { QApplication::quit(); });
-        return;
-    }
-    ExtractEmbeddedFiles(*doc);
-    CreateShortcut(doc->CreateShortCut());
-    if (hooks_.fileUpdates && !stop_)
-        hooks_.fileUpdates(*doc);
-    Post([this] {
-        kernelMonitor_->SetSpeed(true);
-        FinishStartup();
     });
 }
 
