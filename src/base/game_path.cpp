@@ -1,7 +1,7 @@
 #include "base/game_path.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/text_compare.h"
+
 #include <system_error>
 #include <vector>
 
@@ -9,13 +9,6 @@ namespace fs = std::filesystem;
 
 namespace kelp {
 namespace {
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 [[noreturn]] void Refuse(std::string_view name, std::string_view why) {
     throw UnsafePathError("refused path \"" + std::string(name) + "\": " + std::string(why));
@@ -47,20 +40,6 @@ std::vector<std::string_view> Steps(std::string_view name) {
     return steps;
 }
 
-// The existing entry of folder that a step names: its exact spelling if present, else the one
-// equal to it regardless of ASCII case, else the step as given.
-std::string Match(const fs::path& folder, std::string_view step) {
-    std::error_code ec;
-    if (fs::exists(folder / fs::path(step), ec))
-        return std::string(step);
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (SameIgnoringAsciiCase(name, step))
-            return name;
-    }
-    return std::string(step);
-}
-
 bool Within(const fs::path& inner, const fs::path& outer) {
     auto o = outer.begin();
     auto i = inner.begin();
@@ -77,14 +56,25 @@ GamePathResolver::GamePathResolver(fs::path gameFolder)
 
 fs::path GamePathResolver::Resolve(std::string_view relative) const {
     fs::path result = gameFolder_;
+    // a step that names nothing yet keeps its own spelling
     for (const std::string_view step : Steps(relative))
-        result /= Match(result, step);
+        result = FindIgnoringCase(result, step).value_or(result / fs::path(step));
     // the steps are plain names, but an existing step may be a link to elsewhere
     std::error_code ec;
     const fs::path real = fs::weakly_canonical(result, ec);
     if (ec || !Within(real, gameFolder_))
         Refuse(relative, "leads outside the game folder");
     return result;
+}
+
+std::optional<fs::path> FindIgnoringCase(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    if (fs::exists(folder / fs::path(name), ec))
+        return folder / fs::path(name);
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (SameText(entry.path().filename().string(), name))
+            return entry.path();
+    return std::nullopt;
 }
 
 std::string_view WindowsFileName(std::string_view name) {

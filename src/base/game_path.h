@@ -6,6 +6,7 @@
 #include "base/format_error.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace kelp {
@@ -31,6 +32,11 @@ public:
 private:
     std::filesystem::path gameFolder_; // absolute, symbolic links resolved
 };
+
+// The entry of folder called name: that spelling when it exists, else the first entry equal to
+// it regardless of ASCII case, as Windows would find it; nullopt when there is neither.
+std::optional<std::filesystem::path> FindIgnoringCase(const std::filesystem::path& folder,
+                                                      std::string_view name);
 
 // The last step of a Windows-style name ("Data\a.wzl" -> "a.wzl").
 std::string_view WindowsFileName(std::string_view name);

@@ -1,5 +1,6 @@
 #include "base/logger.h"
 
+#include "base/text_compare.h"
 #include "base/utf.h"
 
 #include <bit>
@@ -65,11 +66,7 @@ bool ParseLogDate(std::string_view text, local_days& result) {
 }
 
 bool EndsWithLogExtension(std::string_view name) {
-    if (name.size() < 4)
-        return false;
-    const std::string_view ext = name.substr(name.size() - 4);
-    return ext[0] == '.' && (ext[1] | 0x20) == 'l' && (ext[2] | 0x20) == 'o' &&
-           (ext[3] | 0x20) == 'g';
+    return name.size() >= 4 && SameText(name.substr(name.size() - 4), ".log");
 }
 
 std::mutex gProcessLock;

@@ -1,19 +1,8 @@
 #include "skin/reflect.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/text_compare.h"
 
 namespace kelp::skin {
-namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-} // namespace
 
 std::optional<std::int64_t> TypeInfo::ValueOf(std::string_view identifier) const {
     for (const auto& [name, value] : namedValues)

@@ -1,6 +1,7 @@
 #include "skin/skin_stream.h"
 
 #include "base/format_error.h"
+#include "base/text_compare.h"
 #include "skin/component.h"
 #include "skin/form.h"
 #include "skin/prepared_skin.h"
@@ -10,7 +11,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cctype>
 
 namespace kelp::skin {
 namespace {
@@ -115,13 +115,6 @@ void WriteProps(const QObject& object, const ClassInfo& cls, const std::string& 
         }
         }
     }
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 class Loader {

@@ -1,6 +1,7 @@
 #include "tools/serverlist_command.h"
 
 #include "base/format_error.h"
+#include "base/text_compare.h"
 #include "format/serverlist/server_info.h"
 #include "format/serverlist/server_list_text.h"
 #include "tools/arg_parser.h"
@@ -23,12 +24,10 @@ const char* const kServerListUsage =
 namespace {
 
 bool IsXml(const std::string& path, std::string_view text) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".xml")
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (SameText(extension, ".xml"))
         return true;
-    if (extension == ".json")
+    if (SameText(extension, ".json"))
         return false;
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     return first != std::string_view::npos && text[first] == '<';

@@ -53,6 +53,20 @@ TEST_F(GamePath, FollowsLinksOnlyWhenTheyStayInside) {
     EXPECT_EQ(game.Resolve("alias\\prguse.wzl"), Game() / "alias" / "PRGUSE.WZL");
 }
 
+TEST_F(GamePath, FindsAnEntryByItsOwnSpellingFirst) {
+    const fs::path data = root_ / "game" / "data";
+    std::ofstream(data / "prguse.wzl") << "y"; // beside PRGUSE.WZL
+    std::ofstream(data / "Map.txt") << "z";
+    const std::pair<const char*, std::optional<fs::path>> cases[] = {
+        {"prguse.wzl", data / "prguse.wzl"}, {"PRGUSE.WZL", data / "PRGUSE.WZL"},
+        {"MAP.TXT", data / "Map.txt"},       {"map.txt ", std::nullopt},
+        {"nothing", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(FindIgnoringCase(data, name), expected) << name;
+    EXPECT_EQ(FindIgnoringCase(root_ / "no such folder", "x"), std::nullopt);
+}
+
 TEST(WindowsFileName, TakesTheLastStep) {
     EXPECT_EQ(WindowsFileName("Data\\a.wzl"), "a.wzl");
     EXPECT_EQ(WindowsFileName("C:/x/b.txt"), "b.txt");

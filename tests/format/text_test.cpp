@@ -1,10 +1,12 @@
 #include "base/ansi_text.h"
+#include "base/text_compare.h"
 #include "base/utf.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 
 namespace kelp {
 namespace {
@@ -28,6 +30,23 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(Utf16ToUtf8(u"x\xD800"), "x\xEF\xBF\xBD");
     const Bytes odd{0x61, 0x00, 0x62};
     EXPECT_EQ(Utf8FromUtf16Le(odd), "a");
+}
+
+// Only A-Z fold: bytes 0x20 apart elsewhere (@ and `, GBK lead bytes, Latin-1 letters) differ.
+TEST(SameText, FoldsAsciiLettersOnly) {
+    const std::tuple<std::string_view, std::string_view, bool> cases[] = {
+        {"EmbeddedFiles", "embeddedfiles", true},
+        {"Data", "Dat", false},
+        {"", "", true},
+        {"@[", "`{", false},
+        {"\xC4\xE3", "\xE4\xE3", false},
+        {"\xC9", "\xE9", false},
+        {"a你", "A你", true},
+    };
+    for (const auto& [a, b, same] : cases) {
+        EXPECT_EQ(SameText(a, b), same) << a << " " << b;
+        EXPECT_EQ(SameText(b, a), same) << b << " " << a;
+    }
 }
 
 TEST(AnsiText, ConvertsToAndFromGbk) {

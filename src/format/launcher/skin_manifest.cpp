@@ -1,17 +1,9 @@
 #include "format/launcher/skin_manifest.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/text_compare.h"
 
 namespace kelp {
 namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 void Visit(const StreamObject& o, SkinManifest& manifest) {
     if (o.className == "TuTreeView" || o.className == "TuServerCombobox")

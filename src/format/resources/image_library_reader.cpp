@@ -3,6 +3,8 @@
 #include "base/byte_cursor.h"
 #include "base/file_name.h"
 #include "base/format_error.h"
+#include "base/game_path.h"
+#include "base/text_compare.h"
 
 #include <algorithm>
 #include <fstream>
@@ -27,14 +29,9 @@ Bytes ReadRange(const fs::path& file, std::uint64_t offset, std::uint64_t length
 // The file beside library with the given extension, matching an existing name regardless of
 // ASCII case.
 fs::path Sibling(const fs::path& library, std::string_view extension) {
-    const std::string wanted =
-        AsciiUpperCase(ChangeFileExt(library.filename().string(), extension));
-    std::error_code ec;
+    const std::string name = ChangeFileExt(library.filename().string(), extension);
     const fs::path folder = library.parent_path().empty() ? fs::path(".") : library.parent_path();
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (AsciiUpperCase(entry.path().filename().string()) == wanted)
-            return entry.path();
-    return library.parent_path() / ChangeFileExt(library.filename().string(), extension);
+    return FindIgnoringCase(folder, name).value_or(library.parent_path() / name);
 }
 
 std::vector<std::int32_t> ReadEntries(const fs::path& file, std::uint64_t at, std::size_t count) {
@@ -50,7 +47,7 @@ std::vector<std::int32_t> ReadEntries(const fs::path& file, std::uint64_t at, st
 ImageLibraryReader::ImageLibraryReader(const fs::path& library)
     : library_(library) {
     librarySize_ = fs::file_size(library);
-    if (AsciiUpperCase(ExtractFileExt(library.filename().string())) == ".DATA") {
+    if (SameText(ExtractFileExt(library.filename().string()), ".data")) {
         format_ = TWZLDATAFormat::wDATA;
         index_ = library;
         dataHeader_ = TWMPackageImages::ReadFileHeader(ReadRange(library, 0, kDataHeaderSize));

@@ -2,6 +2,7 @@
 
 #include "base/ansi_text.h"
 #include "base/format_error.h"
+#include "base/text_compare.h"
 #include "format/serverlist/collection.h"
 
 #include <algorithm>
@@ -13,23 +14,10 @@
 namespace kelp {
 namespace {
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
 // A NUL-terminated element name against a property name, letter case ignored.
 bool NameIs(const char* name, std::string_view property) {
     for (std::size_t i = 0; i < property.size(); ++i)
-        if (name[i] != property[i] && Lower(name[i]) != Lower(property[i]))
+        if (name[i] != property[i] && AsciiLower(name[i]) != AsciiLower(property[i]))
             return false;
     return name[property.size()] == '\0';
 }

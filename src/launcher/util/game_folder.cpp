@@ -1,7 +1,9 @@
 #include "launcher/util/game_folder.h"
 
+#include "base/game_path.h"
+#include "base/text_compare.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -19,24 +21,6 @@ constexpr const char* kCandidates[] = {
     "Marrow",
     "Quill",
 };
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-// The entry of folder named name in any letter case, as Windows would find it.
-std::optional<fs::path> Find(const fs::path& folder, std::string_view name) {
-    std::error_code ec;
-    if (fs::exists(folder / name, ec))
-        return folder / name;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (SameIgnoringCase(entry.path().filename().string(), name))
-            return entry.path();
-    return std::nullopt;
-}
 
 bool IsFolder(const std::optional<fs::path>& p) {
     std::error_code ec;
@@ -73,18 +57,20 @@ fs::path WithSeparator(fs::path folder) {
 }
 
 bool IsGameFolder(const fs::path& folder) {
-    const auto data = Find(folder, "Data");
-    if (!IsFolder(data) || !IsFolder(Find(folder, "Map")) || !IsFolder(Find(folder, "Wav")))
+    const auto data = FindIgnoringCase(folder, "Data");
+    if (!IsFolder(data) || !IsFolder(FindIgnoringCase(folder, "Map")) ||
+        !IsFolder(FindIgnoringCase(folder, "Wav")))
         return false;
     std::error_code ec;
     for (const char* library : {"Prguse.wil", "Prguse.wzl"})
-        if (const auto file = Find(*data, library); file && fs::is_regular_file(*file, ec))
+        if (const auto file = FindIgnoringCase(*data, library);
+            file && fs::is_regular_file(*file, ec))
             return true;
     return false;
 }
 
 bool HasDataAndMap(const fs::path& folder) {
-    return IsFolder(Find(folder, "data")) && IsFolder(Find(folder, "Map"));
+    return IsFolder(FindIgnoringCase(folder, "data")) && IsFolder(FindIgnoringCase(folder, "Map"));
 }
 
 std::vector<fs::path> GameDrives() {
@@ -118,8 +104,8 @@ std::optional<fs::path> RegistryGamePath() {
         bool inKey = false;
         for (std::string line; std::getline(reg, line);) {
             if (!line.empty() && line.front() == '[') {
-                inKey = SameIgnoringCase(line.substr(0, line.find(']') + 1),
-                                         "[Software\\\\Corvid\\\\Heronfall]");
+                inKey = SameText(line.substr(0, line.find(']') + 1),
+                                 "[Software\\\\Corvid\\\\Heronfall]");
                 continue;
             }
             constexpr std::string_view key = "\"Path\"=\"";
@@ -130,9 +116,7 @@ std::optional<fs::path> RegistryGamePath() {
             for (std::size_t i = 0; i < value.size(); ++i)
                 unescaped += (value[i] == '\\' && i + 1 < value.size()) ? value[++i] : value[i];
             // "C:\Games\Marrow" lives in the prefix's drive_c
-            if (unescaped.size() >= 2 &&
-                std::tolower(static_cast<unsigned char>(unescaped[0])) == 'c' &&
-                unescaped[1] == ':') {
+            if (unescaped.size() >= 2 && AsciiLower(unescaped[0]) == 'c' && unescaped[1] == ':') {
                 std::string rest = unescaped.substr(2);
                 std::replace(rest.begin(), rest.end(), '\\', '/');
                 while (!rest.empty() && rest.front() == '/')
@@ -169,7 +153,7 @@ std::vector<fs::path> CandidateFolders(const std::vector<fs::path>& drives) {
             fs::path folder = drive;
             bool present = true;
             for (const auto& step : fs::path(candidate)) {
-                const auto next = Find(folder, step.string());
+                const auto next = FindIgnoringCase(folder, step.string());
                 if (!IsFolder(next)) {
                     present = false;
                     break;
@@ -210,7 +194,7 @@ std::optional<ChosenFolder> ValidateGameFolder(const fs::path& chosen, const fs:
     ChosenFolder result;
     result.gameFolder = WithSeparator(chosen);
     for (const char* sub : {"data", "Map", "Wav"})
-        if (!IsFolder(Find(chosen, sub)))
+        if (!IsFolder(FindIgnoringCase(chosen, sub)))
             fs::create_directories(chosen / sub, ec);
     const fs::path target = chosen / launcher.filename();
     if (fs::weakly_canonical(launcher.parent_path(), ec) == fs::weakly_canonical(chosen, ec))

@@ -1,6 +1,7 @@
 #include "account_store.h"
 
 #include "base/format_error.h"
+#include "base/text_compare.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <fstream>
 
@@ -71,13 +71,6 @@ bool PasswordMatches(std::string_view password, std::string_view stored) {
 
 } // namespace
 
-bool SameLoginId(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 TAccountStore::TAccountStore(std::filesystem::path path)
     : FPath(std::move(path)) {
     std::ifstream in(FPath, std::ios::binary);
@@ -112,8 +105,9 @@ TAccountStore::TAccountStore(std::filesystem::path path)
 }
 
 TAccountStore::Account* TAccountStore::Find(std::string_view loginId) {
+    // account names compare without regard to ASCII case, as game servers do
     const auto it = std::find_if(FAccounts.begin(), FAccounts.end(), [&](const Account& a) {
-        return SameLoginId(a.Entry.LoginId, loginId);
+        return SameText(a.Entry.LoginId, loginId);
     });
     return it == FAccounts.end() ? nullptr : &*it;
 }

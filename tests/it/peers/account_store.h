@@ -41,7 +41,4 @@ private:
     std::vector<Account> FAccounts;
 };
 
-// Account names compare without regard to ASCII case, as game servers do.
-bool SameLoginId(std::string_view a, std::string_view b);
-
 } // namespace kelp::peers
