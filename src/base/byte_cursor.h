@@ -29,24 +29,32 @@ template <typename T> void AppendLe(Bytes& out, T value) {
     out.insert(out.end(), b, b + sizeof(T));
 }
 
-// Every read is checked against what remains; running short is a FormatError naming what.
+// Every read is checked against what remains; running short is a FormatError that names the
+// data, "<damaged> at offset N: why", damaged being a literal such as "the package is damaged".
+// Nothing is allocated until then, so a cursor costs nothing on a hot path.
 class ByteCursor {
 public:
-    ByteCursor(ByteView data, std::string what)
+    ByteCursor(ByteView data, const char* damaged)
         : data_(data)
-        , what_(std::move(what)) {}
+        , damaged_(damaged) {}
 
     std::size_t Offset() const { return at_; }
     std::size_t Remaining() const { return data_.size() - at_; }
 
     [[noreturn]] void Fail(const std::string& why) const {
-        throw FormatError(what_ + " is damaged at offset " + std::to_string(at_) + ": " + why);
+        throw FormatError(std::string(damaged_) + " at offset " + std::to_string(at_) + ": " + why);
     }
 
+    // The next byte, left in place.
+    std::uint8_t Peek() const {
+        Need(1);
+        return data_[at_];
+    }
+
+    std::uint8_t Byte() { return Take(1)[0]; }
+
     ByteView Take(std::uint64_t n) {
-        if (n > Remaining())
-            Fail("needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) +
-                 " remain");
+        Need(n);
         const ByteView out = data_.subspan(at_, static_cast<std::size_t>(n));
         at_ += static_cast<std::size_t>(n);
         return out;
@@ -65,9 +73,15 @@ public:
     }
 
 private:
+    void Need(std::uint64_t n) const {
+        if (n > Remaining())
+            Fail("needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) +
+                 " remain");
+    }
+
     ByteView data_;
     std::size_t at_ = 0;
-    std::string what_;
+    const char* damaged_;
 };
 
 } // namespace kelp

@@ -1,5 +1,7 @@
 #include "base/utf.h"
 
+#include "base/byte_cursor.h"
+
 namespace kelp {
 namespace {
 
@@ -115,7 +117,7 @@ Bytes Utf16LeBytes(std::string_view utf8) {
 std::string Utf8FromUtf16Le(ByteView bytes) {
     std::u16string units(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        units[i] = LoadLe<char16_t>(&bytes[2 * i]);
     return Utf16ToUtf8(units);
 }
 

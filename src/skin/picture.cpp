@@ -1,5 +1,6 @@
 #include "skin/picture.h"
 
+#include "base/byte_cursor.h"
 #include "skin/reflect.h"
 
 #include <cstring>
@@ -126,9 +127,7 @@ Bytes DecodeGraphicData(Bytes data) {
     if (className == "TJPEGImage" || className == "TBitmap") {
         if (size < 4)
             throw PropertyError("picture data ends inside its length");
-        const std::uint8_t* p = data.data() + start;
-        const std::uint32_t stated =
-            p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+        const auto stated = LoadLe<std::uint32_t>(data.data() + start);
         if (stated > size - 4)
             throw PropertyError("picture data is shorter than its length says");
         start += 4;

@@ -161,6 +161,12 @@ TEST(ComponentStream, DamagedStreamsFailCleanly) {
     };
     for (const char* value : hostile)
         EXPECT_THROW(ReadComponentStream(FromHex(head + value)), FormatError) << value;
+    try {
+        ReadComponentStream(FromHex(head + "04" + "01")); // an Int32 with one byte of four
+        ADD_FAILURE();
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "damaged component stream at offset 11: needs 4 bytes, 1 remain");
+    }
 
     std::string deep = ToHex(AsBytes("TPF0")) + "0141" + "0142" + "0150";
     for (int i = 0; i < 1000; ++i)

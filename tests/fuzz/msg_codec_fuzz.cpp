@@ -1,6 +1,7 @@
 // libFuzzer: Decode6 and DecodeHeader on arbitrary text, under a key taken from the first two
 // bytes. A text decodes whole or not at all, and what it decodes to encodes back to itself.
 
+#include "base/byte_cursor.h"
 #include "format/account/msg_codec.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kelp;
     if (size < 2)
         return 0;
-    const TMsgCodec codec(static_cast<std::uint16_t>(data[0] | data[1] << 8));
+    const TMsgCodec codec(LoadLe<std::uint16_t>(data));
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 
     const Bytes bytes = codec.Decode6(text, Decoded6Size(text.size()));

@@ -1,6 +1,7 @@
 #include "format/account/msg_codec.h"
 
 #include "base/ansi_text.h"
+#include "base/byte_cursor.h"
 #include "format/account/protocol_values.h"
 
 #include <algorithm>
@@ -110,35 +111,26 @@ Bytes Decode6With(std::string_view text, std::size_t capacity, std::uint16_t key
 
 std::array<std::uint8_t, TMsgHeader::kSize> TMsgHeader::ToBytes() const {
     std::array<std::uint8_t, kSize> out{};
-    const auto put16 = [&](std::size_t at, std::uint16_t v) {
-        out[at] = static_cast<std::uint8_t>(v);
-        out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
-    const auto number = static_cast<std::uint32_t>(Number);
-    put16(0, static_cast<std::uint16_t>(number));
-    put16(2, static_cast<std::uint16_t>(number >> 16));
-    put16(4, Ident);
-    put16(6, Arg1);
-    put16(8, Arg2);
-    put16(10, Arg3);
-    put16(12, CheckA);
-    put16(14, CheckB);
+    StoreLe(&out[0], Number);
+    StoreLe(&out[4], Ident);
+    StoreLe(&out[6], Arg1);
+    StoreLe(&out[8], Arg2);
+    StoreLe(&out[10], Arg3);
+    StoreLe(&out[12], CheckA);
+    StoreLe(&out[14], CheckB);
     return out;
 }
 
 TMsgHeader TMsgHeader::FromBytes(std::span<const std::uint8_t, kSize> bytes) {
-    const auto get16 = [&](std::size_t at) {
-        return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-    };
+    ByteCursor in(bytes, "a message header is damaged");
     TMsgHeader h;
-    h.Number = static_cast<std::int32_t>(static_cast<std::uint32_t>(get16(0)) |
-                                         static_cast<std::uint32_t>(get16(2)) << 16);
-    h.Ident = get16(4);
-    h.Arg1 = get16(6);
-    h.Arg2 = get16(8);
-    h.Arg3 = get16(10);
-    h.CheckA = get16(12);
-    h.CheckB = get16(14);
+    h.Number = in.Little<std::int32_t>();
+    h.Ident = in.Little<std::uint16_t>();
+    h.Arg1 = in.Little<std::uint16_t>();
+    h.Arg2 = in.Little<std::uint16_t>();
+    h.Arg3 = in.Little<std::uint16_t>();
+    h.CheckA = in.Little<std::uint16_t>();
+    h.CheckB = in.Little<std::uint16_t>();
     return h;
 }
 

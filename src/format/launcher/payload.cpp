@@ -1,6 +1,7 @@
 #include "format/launcher/payload.h"
 
 #include "base/ansi_text.h"
+#include "base/byte_cursor.h"
 #include "base/format_error.h"
 #include "format/cipher/fixed_keys.h"
 
@@ -17,15 +18,6 @@ constexpr std::size_t kZlibAt = 402;
 constexpr std::size_t kReplaceAt = 403;
 constexpr std::size_t kDataSizeAt = 404;
 
-void Put32(Bytes& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t Get32(ByteView in, std::size_t at) {
-    return in[at] | (in[at + 1] << 8) | (in[at + 2] << 16) | (std::uint32_t{in[at + 3]} << 24);
-}
-
 std::span<std::uint8_t> Field(Bytes& b, std::size_t at, std::size_t chars) {
     return std::span(b).subspan(at, chars + 1);
 }
@@ -41,8 +33,8 @@ Bytes EncodeRecord(const PayloadRecord& record) {
     WriteShortString(Field(out, kNameAt, kNameChars), record.name);
     for (std::size_t i = 0; i < 3; ++i)
         WriteShortString(Field(out, kListAt[i], kListChars), record.lists[i]);
-    Put32(out, kSkinSizeAt, record.skinSize);
-    Put32(out, kSkinOffsetAt, record.skinOffset);
+    StoreLe<std::uint32_t>(&out[kSkinSizeAt], record.skinSize);
+    StoreLe<std::uint32_t>(&out[kSkinOffsetAt], record.skinOffset);
     return out;
 }
 
@@ -54,8 +46,8 @@ PayloadRecord DecodeRecord(ByteView in) {
     record.name = ReadShortString(Field(in, kNameAt, kNameChars));
     for (std::size_t i = 0; i < 3; ++i)
         record.lists[i] = ReadShortString(Field(in, kListAt[i], kListChars));
-    record.skinSize = Get32(in, kSkinSizeAt);
-    record.skinOffset = Get32(in, kSkinOffsetAt);
+    record.skinSize = LoadLe<std::uint32_t>(&in[kSkinSizeAt]);
+    record.skinOffset = LoadLe<std::uint32_t>(&in[kSkinOffsetAt]);
     return record;
 }
 
@@ -78,7 +70,7 @@ Bytes EncodeEntryHeader(const EmbeddedEntryHeader& header) {
     WriteShortString(Field(out, kFileNameAt, kEntryNameChars), header.fileName);
     out[kZlibAt] = header.zlib ? 1 : 0;
     out[kReplaceAt] = header.replace ? 1 : 0;
-    Put32(out, kDataSizeAt, header.dataSize);
+    StoreLe<std::uint32_t>(&out[kDataSizeAt], header.dataSize);
     return out;
 }
 
@@ -90,7 +82,7 @@ EmbeddedEntryHeader DecodeEntryHeader(ByteView in) {
     header.fileName = ReadShortString(Field(in, kFileNameAt, kEntryNameChars));
     header.zlib = in[kZlibAt] == 1;
     header.replace = in[kReplaceAt] == 1;
-    header.dataSize = Get32(in, kDataSizeAt);
+    header.dataSize = LoadLe<std::uint32_t>(&in[kDataSizeAt]);
     return header;
 }
 

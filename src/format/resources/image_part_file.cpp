@@ -22,7 +22,7 @@ Bytes EncodeImagePart(std::span<const ByteView> records) {
 std::vector<ByteView> ReadImagePart(ByteView part, std::size_t imageCount) {
     if (part.size() < 4 || LoadLe<std::uint32_t>(part.data()) != kImagePartMagic)
         throw FormatError(std::string(kBadPartMessage));
-    ByteCursor in(part.subspan(4), "an image part");
+    ByteCursor in(part.subspan(4), "an image part is damaged");
     std::vector<ByteView> records;
     while (records.size() < imageCount && in.Remaining() >= 4) {
         const auto length = in.Little<std::int32_t>();

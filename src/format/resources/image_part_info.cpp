@@ -9,7 +9,7 @@
 namespace kelp {
 
 void TImageFilePartInfo::LoadFromStream(ByteView blob) {
-    ByteCursor in(blob, "an image library's part table");
+    ByteCursor in(blob, "an image library's part table is damaged");
     const auto magic = in.Little<std::uint32_t>();
     if (magic != kWzlPartInfoMagic && magic != kDataPartInfoMagic)
         return;

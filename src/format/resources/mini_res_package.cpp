@@ -52,7 +52,7 @@ void TMiniResFilePackage::LoadPackageFromFile(const std::filesystem::path& fileN
 // file table already holds, changes nothing.
 void TMiniResFilePackage::LoadPackageFromStream(ByteView stream, std::string_view password) {
     const Bytes body = ZlibDecompress(stream);
-    ByteCursor in(body, "the resource package");
+    ByteCursor in(body, "the resource package is damaged");
 
     std::vector<LoadedImage> images;
     const auto imageFileCount = in.Little<std::int32_t>();

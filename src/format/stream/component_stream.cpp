@@ -1,5 +1,6 @@
 #include "format/stream/component_stream.h"
 
+#include "base/byte_cursor.h"
 #include "base/format_error.h"
 #include "base/utf.h"
 
@@ -21,46 +22,10 @@ constexpr std::string_view kTypeNames[] = {
     "vaWString", "vaInt64", "vaUTF8String", "vaDouble",
 };
 
-class Reader {
+class Reader : public ByteCursor {
 public:
     explicit Reader(ByteView data)
-        : data_(data) {}
-
-    std::size_t Offset() const { return at_; }
-    bool AtEnd() const { return at_ >= data_.size(); }
-
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw FormatError("damaged component stream at offset " + std::to_string(at_) + ": " +
-                          what);
-    }
-
-    void Need(std::uint64_t n) const {
-        if (n > data_.size() - at_)
-            Fail("needs " + std::to_string(n) + " bytes, " + std::to_string(data_.size() - at_) +
-                 " remain");
-    }
-
-    std::uint8_t Peek() const {
-        Need(1);
-        return data_[at_];
-    }
-
-    ByteView Take(std::uint64_t n) {
-        Need(n);
-        ByteView out = data_.subspan(at_, static_cast<std::size_t>(n));
-        at_ += static_cast<std::size_t>(n);
-        return out;
-    }
-
-    std::uint8_t Byte() { return Take(1)[0]; }
-
-    template <typename T> T Little() {
-        const ByteView b = Take(sizeof(T));
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            v |= std::uint64_t{b[i]} << (8 * i);
-        return static_cast<T>(v);
-    }
+        : ByteCursor(data, "damaged component stream") {}
 
     std::string ShortString() {
         const std::uint8_t length = Byte();
@@ -189,9 +154,6 @@ private:
         if (depth > kMaxStreamDepth)
             Fail("nested deeper than " + std::to_string(kMaxStreamDepth) + " levels");
     }
-
-    ByteView data_;
-    std::size_t at_ = 0;
 };
 
 class Writer {
@@ -202,11 +164,7 @@ public:
     void Raw(ByteView b) { out.insert(out.end(), b.begin(), b.end()); }
     void Raw(std::string_view s) { Raw(AsBytes(s)); }
 
-    template <typename T> void Little(T value) {
-        auto v = static_cast<std::uint64_t>(value);
-        for (std::size_t i = 0; i < sizeof(T); ++i, v >>= 8)
-            Byte(static_cast<std::uint8_t>(v & 0xFF));
-    }
+    template <typename T> void Little(T value) { AppendLe(out, value); }
 
     void ShortString(std::string_view s) {
         if (s.size() > 255)
@@ -441,10 +399,8 @@ Bytes WriteComponentStream(const StreamObject& root) {
 }
 
 double ExtendedToDouble(const std::array<std::uint8_t, 10>& b) {
-    std::uint64_t mantissa = 0;
-    for (int i = 7; i >= 0; --i)
-        mantissa = (mantissa << 8) | b[static_cast<std::size_t>(i)];
-    const int top = b[8] | (b[9] << 8);
+    const auto mantissa = LoadLe<std::uint64_t>(b.data());
+    const int top = LoadLe<std::uint16_t>(b.data() + 8);
     const bool negative = (top & 0x8000) != 0;
     const int exponent = top & 0x7FFF;
     double value;
@@ -477,11 +433,8 @@ std::array<std::uint8_t, 10> DoubleToExtended(double value) {
         extendedExponent = highest - 1074 + 16383;
     }
     std::array<std::uint8_t, 10> out{};
-    for (std::size_t i = 0; i < 8; ++i)
-        out[i] = static_cast<std::uint8_t>(mantissa >> (8 * i));
-    const int top = extendedExponent | (negative ? 0x8000 : 0);
-    out[8] = static_cast<std::uint8_t>(top & 0xFF);
-    out[9] = static_cast<std::uint8_t>(top >> 8);
+    StoreLe(out.data(), mantissa);
+    StoreLe(out.data() + 8, static_cast<std::uint16_t>(extendedExponent | (negative ? 0x8000 : 0)));
     return out;
 }
 
