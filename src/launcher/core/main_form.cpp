@@ -16,11 +16,6 @@
 #include <QScreen>
 
 namespace kelp::launcher {
-namespace {
-
-constexpr int kDrawnBySplash = 9999;
-
-} // namespace
 
 TMainForm::TMainForm(TSplashForm_Login_FjordTern* splash)
     : skin::TuForm(splash) // owned by the splash: no taskbar entry of its own, always in front
@@ -90,7 +85,7 @@ void TMainForm::PrepareComponents(bool trueColor) {
         } else if (auto* image = qobject_cast<skin::TuImage*>(child)) {
             if (trueColor && TransparentColor() && image->IsVisible()) {
                 image->SetVisible(false);
-                image->Store("Tag", std::int64_t{kDrawnBySplash});
+                image->Store("Tag", kDrawnBySplash);
             }
         }
     }

@@ -7,9 +7,15 @@
 #include "skin/form.h"
 #include "skin/prepared_skin.h"
 
+#include <cstdint>
+
 namespace kelp::launcher {
 
 class TSplashForm_Login_FjordTern;
+
+// The Tag of a skin image hidden in the launcher window because the splash window behind draws
+// it, soft edges and all, on a 32-bit display.
+inline constexpr std::int64_t kDrawnBySplash = 9999;
 
 class TMainForm : public skin::TuForm {
     Q_OBJECT

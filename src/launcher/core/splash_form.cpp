@@ -50,7 +50,8 @@ void TSplashForm_Login_FjordTern::UpdateForm() {
     QPainter painter(&surface);
     for (QObject* child : mainForm_->children()) {
         auto* image = qobject_cast<skin::TuImage*>(child);
-        if (!image || std::get<std::int64_t>(image->Stored("Tag", std::int64_t{0})) != 9999 ||
+        if (!image ||
+            std::get<std::int64_t>(image->Stored("Tag", std::int64_t{0})) != kDrawnBySplash ||
             image->GetPicture().IsEmpty())
             continue;
         // at the picture's own size, not the control's
