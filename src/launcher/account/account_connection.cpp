@@ -20,8 +20,8 @@ TAccountConnection::TAccountConnection(TMsgCodec& codec, QObject* parent)
     , FCodec(codec)
     , FClient(*this, codec) {
     qRegisterMetaType<kelp::TAccountEvent>();
-    connectTimer_.setSingleShot(true);
-    connect(&connectTimer_, &QTimer::timeout, this, &TAccountConnection::OnConnectTimeout);
+    FConnectTimer.setSingleShot(true);
+    connect(&FConnectTimer, &QTimer::timeout, this, &TAccountConnection::OnConnectTimeout);
     connect(&FSocket, &QTcpSocket::connected, this, &TAccountConnection::OnConnected);
     connect(&FSocket, &QTcpSocket::stateChanged, this, &TAccountConnection::OnStateChanged);
     connect(&FSocket, &QTcpSocket::errorOccurred, this, &TAccountConnection::OnError);
@@ -36,11 +36,11 @@ TAccountConnection::~TAccountConnection() {
 
 void TAccountConnection::Open(const QString& address, quint16 port) {
     Close();
-    ++generation_;
+    ++FGeneration;
     FClient.NewConnection();
     FTryConnecting = true;
     FConnected = false;
-    connectTimer_.start(connectTimeout_);
+    FConnectTimer.start(FConnectTimeout);
     FSocket.connectToHost(address, port);
 }
 
@@ -49,14 +49,14 @@ void TAccountConnection::Close() {
     const bool wasTrying = FTryConnecting;
     FConnected = false;
     FTryConnecting = false;
-    ++generation_;
+    ++FGeneration;
     Abort();
     if (wasOpen || wasTrying)
         emit DisconnectedFromServer(wasOpen);
 }
 
 void TAccountConnection::Abort() {
-    connectTimer_.stop();
+    FConnectTimer.stop();
     // what the socket would report about its own end is reported by the caller instead
     const QSignalBlocker blocker(FSocket);
     FSocket.abort();
@@ -71,7 +71,7 @@ void TAccountConnection::SendText(std::string_view text) {
 }
 
 void TAccountConnection::OnConnected() {
-    connectTimer_.stop();
+    FConnectTimer.stop();
     FConnected = true;
     FTryConnecting = false;
     emit ConnectedToServer();
@@ -82,7 +82,7 @@ void TAccountConnection::OnStateChanged(QAbstractSocket::SocketState state) {
         return;
     FConnected = false;
     FTryConnecting = false;
-    ++generation_;
+    ++FGeneration;
     emit DisconnectedFromServer(true);
 }
 
@@ -110,8 +110,8 @@ void TAccountConnection::OnConnectTimeout() {
 }
 
 void TAccountConnection::OnReadyRead() {
-    const std::uint64_t generation = generation_;
-    while (generation == generation_ && FSocket.bytesAvailable() > 0) {
+    const std::uint64_t generation = FGeneration;
+    while (generation == FGeneration && FSocket.bytesAvailable() > 0) {
         const QByteArray chunk = FSocket.read(kReadChunk);
         if (chunk.isEmpty())
             break;
@@ -119,7 +119,7 @@ void TAccountConnection::OnReadyRead() {
             FClient.DataReceived(std::string_view(chunk.constData(), chunk.size()));
         for (const TAccountEvent& event : events) {
             // a receiver may close or reopen the connection; what is left belongs to the old one
-            if (generation != generation_)
+            if (generation != FGeneration)
                 return;
             emit AccountEvent(event);
         }

@@ -40,7 +40,7 @@ public:
 
     TAccountClient& Client() { return FClient; }
     TMsgCodec& Codec() { return FCodec; }
-    void SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+    void SetConnectTimeout(std::chrono::milliseconds timeout) { FConnectTimeout = timeout; }
 
     // IAccountLink
     bool Active() const override;
@@ -66,12 +66,12 @@ private:
     TMsgCodec& FCodec;
     QTcpSocket FSocket;
     TAccountClient FClient;
-    QTimer connectTimer_;
-    std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
+    QTimer FConnectTimer;
+    std::chrono::milliseconds FConnectTimeout = kDefaultConnectTimeout;
     bool FConnected = false;
     bool FTryConnecting = false;
     // Counts connections, so that answers of a closed one are not reported after it.
-    std::uint64_t generation_ = 0;
+    std::uint64_t FGeneration = 0;
 };
 
 // The session key a server's Key gives: its decimal value, low 16 bits. None for an empty or

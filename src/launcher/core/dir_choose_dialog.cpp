@@ -51,7 +51,7 @@ TfrmDirChoose::TfrmDirChoose(std::filesystem::path launcher,
 }
 
 TfrmDirChoose::~TfrmDirChoose() {
-    FSearchBreak = true;
+    searchBreak_ = true;
 }
 
 void TfrmDirChoose::AddFolder(const std::filesystem::path& folder, bool select) {
@@ -77,12 +77,12 @@ void TfrmDirChoose::ChooseManually() {
 // through queued calls, so the dialog stays responsive without pumping messages.
 void TfrmDirChoose::StartOrStopSearch() {
     if (searching_) {
-        FSearchBreak = true;
+        searchBreak_ = true;
         BtnSearch.setText(kSearch);
         return;
     }
     searching_ = true;
-    FSearchBreak = false;
+    searchBreak_ = false;
     LabSearch.setText(QStringLiteral("正在搜索中..."));
     BtnChoose.setEnabled(false);
     BtnOK.setEnabled(false);
@@ -100,14 +100,13 @@ void TfrmDirChoose::StartOrStopSearch() {
             DeepSearch(
                 drive,
                 [this](const std::filesystem::path& at) {
-                    QMetaObject::invokeMethod(this,
-                                              [this, text = Text(at)] { LabSearch.setText(text); });
+                    found_.Post([this, text = Text(at)] { LabSearch.setText(text); });
                 },
                 [this](const std::filesystem::path& found) {
-                    QMetaObject::invokeMethod(this, [this, found] { AddFolder(found, false); });
+                    found_.Post([this, found] { AddFolder(found, false); });
                 },
-                FSearchBreak);
-        QMetaObject::invokeMethod(this, [this] { SearchEnded(); });
+                searchBreak_);
+        found_.Post([this] { SearchEnded(); });
     });
 }
 

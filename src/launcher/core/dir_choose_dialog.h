@@ -3,6 +3,7 @@
 // Choosing the game folder when the launcher does not sit in one.
 
 #include "launcher/util/game_folder.h"
+#include "skin/gui_mailbox.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -54,7 +55,8 @@ private:
     std::vector<std::filesystem::path> drives_;
     std::optional<ChosenFolder> result_;
     bool searching_ = false;
-    std::atomic_bool FSearchBreak{false};
+    std::atomic_bool searchBreak_{false};
+    skin::GuiMailbox found_; // what the search hands to the dialog
     std::jthread search_;
 };
 

@@ -7,8 +7,8 @@ namespace kelp::launcher {
 
 TDMKernelMonitor::TDMKernelMonitor(QObject* parent, TickSource tick, WallSource wall)
     : QObject(parent)
-    , tick_(std::move(tick))
-    , wall_(std::move(wall)) {
+    , FTick(std::move(tick))
+    , FWall(std::move(wall)) {
     TimerExec.setInterval(250);
     connect(&TimerExec, &QTimer::timeout, this, &TDMKernelMonitor::TimerExecTimer);
 }
@@ -21,8 +21,8 @@ std::uint32_t TDMKernelMonitor::SystemTick() {
 }
 
 void TDMKernelMonitor::SetSpeed(bool on) {
-    FLastTime = wall_();
-    FLastTick = tick_();
+    FLastTime = FWall();
+    FLastTick = FTick();
     if (on)
         TimerExec.start();
     else
@@ -30,8 +30,8 @@ void TDMKernelMonitor::SetSpeed(bool on) {
 }
 
 void TDMKernelMonitor::TimerExecTimer() {
-    const std::uint32_t tick = tick_();
-    const auto now = wall_();
+    const std::uint32_t tick = FTick();
+    const auto now = FWall();
     const std::int64_t d1 = static_cast<std::uint32_t>(tick - FLastTick);
     const std::int64_t d2 =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - FLastTime).count();

@@ -37,8 +37,8 @@ signals:
 
 private:
     QTimer TimerExec;
-    TickSource tick_;
-    WallSource wall_;
+    TickSource FTick;
+    WallSource FWall;
     std::chrono::system_clock::time_point FLastTime;
     std::uint32_t FLastTick = 0;
     int FSpeedCount = 0;
