@@ -11,6 +11,7 @@
 #include "launcher/core/setting_dialog.h"
 #include "launcher/core/skin_reader.h"
 #include "launcher/core/splash_form.h"
+#include "launcher/util/test_hooks.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/scripts.h"
@@ -57,7 +58,7 @@ int RefuseTemplate(const std::string& why) {
     std::cerr << "login: this program is the launcher template; SkinStudio or \"kelp generate\" "
                  "turns it into a launcher ("
               << why << ")\n";
-    if (!qEnvironmentVariableIsSet("KELP_LOGIN_NO_DIALOGS"))
+    if (!test_hooks::NoDialogs())
         QMessageBox::critical(nullptr, QStringLiteral("登录器"), text);
     return 1;
 }
@@ -66,10 +67,10 @@ int RefuseTemplate(const std::string& why) {
 // server (the demo), take a picture of the screen, end.
 void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main, TuClientApp& controller,
                   const QElapsedTimer& clock) {
-    if (qEnvironmentVariableIsSet("KELP_LOGIN_REPORT_SKIN"))
+    if (test_hooks::ReportSkin())
         std::cout << "skin applied after " << clock.elapsed() << " ms" << std::endl;
-    const QString shot = qEnvironmentVariable("KELP_LOGIN_SCREENSHOT");
-    const bool play = qEnvironmentVariableIsSet("KELP_LOGIN_AUTOPLAY");
+    const QString shot = test_hooks::ScreenshotFile();
+    const bool play = test_hooks::Autoplay();
     auto end = [&splash, &main, shot] {
         if (!shot.isEmpty()) {
             QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(
@@ -82,7 +83,7 @@ void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main, TuClient
         splash.close();
         QApplication::quit();
     };
-    if (qEnvironmentVariableIsSet("KELP_LOGIN_EXIT_AFTER_SKIN")) {
+    if (test_hooks::ExitAfterSkin()) {
         QTimer::singleShot(0, &main, end);
         return;
     }
