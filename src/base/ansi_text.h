@@ -7,7 +7,8 @@
 
 namespace kelp {
 
-// "The system's ANSI code page" of the original platform: GBK unless the environment variable
+// The code page of the texts in game files, server lists and the login protocol, which Windows
+// calls the system's ANSI code page: GBK, the players' own, unless the environment variable
 // KELP_ANSI_CODEPAGE names another iconv code page. Read once per process.
 const std::string& AnsiCodePage();
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// File-name pieces as the original platform's functions cut them: the extension starts at the
-// last dot of the last step, and backslash, slash and a drive colon all end a step.
+// File-name pieces of Windows-style names, as the game's files and tools write them: the
+// extension starts at the last dot of the last step, and backslash, slash and a drive colon all
+// end a step.
 
 #include <string>
 #include <string_view>

@@ -42,8 +42,8 @@ void AppendTwoDigits(std::u16string& out, long value) {
     out += static_cast<char16_t>(u'0' + value % 10);
 }
 
-// "yyyy-MM-dd", nothing looser; a date on or before 1899-12-30 is not positive in the
-// original's calendar and does not count.
+// "yyyy-MM-dd", nothing looser. A date on or before 1899-12-30, day 0 of Windows' date
+// numbers, is no day a log was written on: such a file is not the logger's and stays.
 bool ParseLogDate(std::string_view text, local_days& result) {
     if (text.size() < 10 || text[4] != '-' || text[7] != '-')
         return false;
@@ -239,7 +239,8 @@ void TLogger::OpenLogFile() {
     }
     if (handle < 0)
         return;
-    // Keep other writers out, as the original's share mode did.
+    // Keep other writers out: a second launcher in this folder would interleave its lines with
+    // ours, so it writes no log file at all.
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
         ::close(handle);
         return;

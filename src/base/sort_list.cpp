@@ -13,8 +13,8 @@ constexpr std::string_view kSortedInsertError = "SortedList does not allow inser
 constexpr std::string_view kSortedPutError = "SortedList does not allow change indexed item";
 constexpr std::string_view kDuplicateError = "Try to add a Duplicates item on SortedList";
 
-// Pointer values compared as signed integers of their full width: cutting them to 32 bits, as
-// the 32-bit original could afford, would make distinct items compare equal.
+// Pointer values compared as signed integers of their full width: cut to 32 bits, distinct
+// items of a 64-bit process would compare equal.
 int ComparePointers(void* Item1, void* Item2) {
     const auto a = reinterpret_cast<std::intptr_t>(Item1);
     const auto b = reinterpret_cast<std::intptr_t>(Item2);

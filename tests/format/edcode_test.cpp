@@ -69,7 +69,8 @@ TEST(EdCode, BufferOperationsAgree) {
     EXPECT_EQ(DecryptBuffer(DecodeBase64(EncryptBufferToText(data)), keys::kBufferTextKey), data);
 }
 
-// The fixed keys the formats prescribe, checked against envelopes made by the original tools.
+// The fixed keys the formats prescribe, checked against known envelopes: files made by other
+// tools must open, and a key off by one byte would fail them all.
 TEST(EdCode, FixedKeysReproduceKnownEnvelopes) {
     std::ifstream in(KELP_TEST_DATA "/envelope-vectors.json");
     const auto vectors = nlohmann::json::parse(in)["envelopes"];

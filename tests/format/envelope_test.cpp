@@ -25,8 +25,8 @@ nlohmann::json Vectors() {
     return nlohmann::json::parse(in);
 }
 
-// Envelopes made by the original tools with the initialisation vector 01..08, for the fixed
-// keys and for 1-, 28-, 29-character and Chinese passwords.
+// Known envelopes, as other tools write them, with the initialisation vector 01..08, for the
+// fixed keys and for 1-, 28-, 29-character and Chinese passwords.
 TEST(Envelope, ReproducesKnownEnvelopes) {
     const auto vectors = Vectors();
     ASSERT_EQ(vectors["iv"], "0102030405060708");

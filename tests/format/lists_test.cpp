@@ -109,7 +109,7 @@ TEST(SortList, DefaultComparisonTellsApartPointersThatDifferAbove32Bits) {
         EXPECT_EQ(list.Add(P(high + 5)), 0);
         EXPECT_EQ(list.Add(P(5)), 0);
         EXPECT_EQ(Items(list), (std::vector<std::intptr_t>{5, high + 5}));
-        // signed, as the original compared: a "negative" pointer sorts first
+        // compared as signed integers: a "negative" pointer sorts first
         EXPECT_EQ(list.Add(P(-8)), 0);
     }
 }

@@ -171,7 +171,7 @@ TEST_F(MiniSiteFolders, StripKeepsHeadersAndMarksEveryImageMissing) {
 
 // The whole pipeline: complete libraries of both kinds become a site; a stripped game folder
 // and an empty one take every part in random order, as the service hands them over; every
-// record then equals the original's.
+// record then equals the complete library's.
 TEST_F(MiniSiteFolders, RoundTripThroughSiteStripAndMerge) {
     struct Library {
         std::string name;
@@ -238,10 +238,11 @@ TEST_F(MiniSiteFolders, RoundTripThroughSiteStripAndMerge) {
                     << folder << " " << input.name << " image " << i;
         }
     }
-    std::cout << "round trip: " << libraries.size() << " libraries, " << images << " images, "
-              << parts.size() << " parts merged in random order into a stripped and an empty "
-              << "game folder; every record equals the original, and every part merged again "
-              << "answers already present\n";
+    std::cout
+        << "round trip: " << libraries.size() << " libraries, " << images << " images, "
+        << parts.size() << " parts merged in random order into a stripped and an empty "
+        << "game folder; every record equals the complete library's, and every part merged again "
+        << "answers already present\n";
 }
 
 } // namespace

@@ -176,7 +176,7 @@ TEST(PlainPng, DecodesAsQtDoes) {
     }
 }
 
-// Files outside the plain kind go to Qt, which decodes them as before.
+// Files outside the plain kind go to Qt, which decodes them itself.
 TEST(PlainPng, OtherFilesAreLeftToQt) {
     PngFile gamma;
     gamma.extraChunks = {{"gAMA", Bytes{0, 0, 0xB1, 0x8F}}};

@@ -93,7 +93,8 @@ std::vector<fs::path> GameDrives() {
     }
     for (const fs::path& prefix : WinePrefixes())
         add(prefix / "drive_c");
-    // examined from the last to the first, as drive letters were
+    // the last first: wine's drive_c folders and mounted volumes, where games are installed,
+    // before the home folder
     std::reverse(drives.begin(), drives.end());
     return drives;
 }
