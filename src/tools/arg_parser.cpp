@@ -2,11 +2,17 @@
 
 namespace kelp::cli {
 
+bool IsHelp(std::string_view arg) {
+    return arg == "--help" || arg == "-h";
+}
+
 ArgParser::ArgParser(const std::vector<std::string>& args, std::set<std::string> valueOptions,
                      std::set<std::string> flagOptions) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (!optionsEnded && IsHelp(arg))
+            throw HelpRequested();
         if (optionsEnded || arg.size() < 3 || arg.rfind("--", 0) != 0) {
             if (arg == "--")
                 optionsEnded = true;

@@ -16,8 +16,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// "--help" or "-h" where an option may stand: the usage of the command is printed instead of
+// running it. Not an error, so no handler of errors on the way takes it.
+class HelpRequested {};
+
+// Whether arg asks for the usage.
+bool IsHelp(std::string_view arg);
+
 // "--name VALUE", "--name=VALUE" and "--flag"; everything else is positional, and "--" ends
-// the options so that texts may start with a dash.
+// the options so that texts may start with a dash. "--help" and "-h" raise HelpRequested.
 class ArgParser {
 public:
     ArgParser(const std::vector<std::string>& args, std::set<std::string> valueOptions,

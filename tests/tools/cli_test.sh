@@ -29,6 +29,31 @@ check "missing input file" 1 "$(status "$kelp" crypt encrypt --password x --in "
 msg=$("$kelp" crypt encrypt --password x --in "$work/none" 2>&1 >/dev/null)
 check "one-line error" 1 "$(printf '%s\n' "$msg" | wc -l)"
 
+# --help and -h after a command or subcommand: its usage on standard output, nothing on standard
+# error (XDG_RUNTIME_DIR unset, as in a plain shell), exit 0
+for command in crypt "crypt encrypt" "crypt decrypt" "crypt encrypt-text" "crypt decrypt-text" \
+  "crypt literal" "crypt unliteral" "crypt buffer-text" skin "skin dump" "skin pack" generate \
+  inspect extract codec "codec encode" "codec decode" serverlist "serverlist encode" \
+  "serverlist decode" "serverlist template" minipack "minipack build" "minipack strip" \
+  "minipack inspect" imagelib "imagelib inspect" "imagelib merge" startrecord "startrecord decode"; do
+  for flag in --help -h; do
+    # shellcheck disable=SC2086 # the command's words
+    env -u XDG_RUNTIME_DIR "$kelp" $command $flag >"$work/help.out" 2>"$work/help.err"
+    check "$command $flag exit" 0 $?
+    check "$command $flag stderr" "" "$(cat "$work/help.err")"
+    check "$command $flag first line" "Usage:" "$(head -n 1 "$work/help.out")"
+    check "$command $flag names it" 1 "$(grep -c -m 1 "^  kelp $command\( \|$\)" "$work/help.out")"
+  done
+done
+check "subcommand help is its own entry" "2" "$("$kelp" crypt encrypt --help | grep -c '^  kelp')"
+check "help for another command" "  kelp imagelib inspect LIB" "$("$kelp" imagelib inspect -h | grep '^  kelp')"
+check "help among options" 0 "$(status "$kelp" codec encode --key 1 --help)"
+check "--help as an option's value" abc "$("$kelp" crypt decrypt-text --password --help "$("$kelp" crypt encrypt-text --password --help abc)")"
+check "--help after --" "--help" "$("$kelp" crypt unliteral "$("$kelp" crypt literal -- --help)")"
+check "help of an unknown command" 2 "$(status "$kelp" frobnicate --help)"
+env -u XDG_RUNTIME_DIR "$kelp" --help >/dev/null 2>"$work/help.err"
+check "kelp --help stderr" "" "$(cat "$work/help.err")"
+
 # raw envelopes through pipes and files
 check "envelope size" 11 "$(printf abc | "$kelp" crypt encrypt --password x | wc -c)"
 check "empty input" 0 "$(printf '' | "$kelp" crypt encrypt --password x | wc -c)"
