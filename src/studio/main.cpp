@@ -3,7 +3,11 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -11,10 +15,51 @@ const char* const kUsage = "usage:\n"
                            "  skinstudio --render SKIN OUT.png   picture of the skin's window\n"
                            "  skinstudio --resave IN OUT         load a skin and save it again\n";
 
+// Without XDG_RUNTIME_DIR (a plain shell, a CI job) Qt warns on standard error and falls back
+// to a folder shared by every run in /tmp. A private folder of this run's own, removed at its
+// end, keeps a command-line run quiet and leaves nothing behind.
+class RuntimeFolder {
+public:
+    RuntimeFolder() {
+        if (const char* set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
+            return;
+        std::error_code ec;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(ec) / "skinstudio-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data()))
+            return;
+        folder_ = pattern;
+        ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        std::error_code ec;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ec);
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+private:
+    std::filesystem::path folder_;
+};
+
+bool IsHelp(std::string_view arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+int PrintUsage() {
+    std::cout << kUsage;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // the usage needs no application object, and making one is what Qt warns about
+    if (argc == 2 && IsHelp(argv[1]))
+        return PrintUsage();
     kelp::skin::PrepareApplication();
+    const RuntimeFolder runtime;
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("SkinStudio"));
     const QStringList args = QApplication::arguments().mid(1);
@@ -22,11 +67,9 @@ int main(int argc, char** argv) {
         return kelp::studio::RenderSkin(args[1], args[2]);
     if (args.size() == 3 && args[0] == QLatin1String("--resave"))
         return kelp::studio::ResaveSkin(args[1], args[2]);
-    if (args.size() == 1 &&
-        (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
-        std::cout << kUsage;
-        return 0;
-    }
+    // Qt's own options, such as -platform, are gone from args
+    if (args.size() == 1 && IsHelp(args[0].toStdString()))
+        return PrintUsage();
     std::cerr << "skinstudio: the designer window is not built yet\n" << kUsage;
     return 2;
 }

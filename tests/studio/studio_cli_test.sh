@@ -8,7 +8,10 @@ export QT_QPA_PLATFORM=offscreen
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-"$skinstudio" --render "$skin" "$work/demo.png" 2>"$work/render.log" || fail "render exits 0"
+# as from a plain shell: no XDG_RUNTIME_DIR, and Qt must not complain about it
+env -u XDG_RUNTIME_DIR TMPDIR="$work" "$skinstudio" --render "$skin" "$work/demo.png" 2>"$work/render.log" || fail "render exits 0"
+[ -s "$work/render.log" ] && fail "render writes to standard error: $(head -3 "$work/render.log")"
+ls -d "$work"/skinstudio-* >/dev/null 2>&1 && fail "render leaves its runtime folder behind"
 # a PNG of the window's size: 600 x 400
 size=$(od -An -tu1 -j16 -N8 "$work/demo.png" | tr -s ' ' | sed 's/^ //')
 [ "$size" = "0 0 2 88 0 0 1 144" ] || fail "render size bytes: $size"
@@ -25,6 +28,11 @@ printf 'garbage' >"$work/bad.skin"
 [ -e "$work/bad.png" ] && fail "picture written for a damaged skin"
 "$skinstudio" --bogus >/dev/null 2>&1
 [ $? -eq 2 ] || fail "usage error exits 2"
+for flag in --help -h; do
+  env -u XDG_RUNTIME_DIR "$skinstudio" $flag >"$work/help.out" 2>"$work/help.err" || fail "$flag exits 0"
+  grep -q -- '--render SKIN' "$work/help.out" || fail "$flag prints the usage"
+  [ -s "$work/help.err" ] && fail "$flag writes to standard error: $(head -3 "$work/help.err")"
+done
 
 [ "$failures" -eq 0 ] && echo "skinstudio command line checks passed"
 exit $((failures != 0))
