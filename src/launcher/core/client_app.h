@@ -9,6 +9,7 @@
 #include "launcher/job/job_thread.h"
 #include "launcher/util/game_settings.h"
 #include "launcher/util/kernel_monitor.h"
+#include "skin/gui_mailbox.h"
 #include "skin/iu_application.h"
 
 #include <QObject>
@@ -173,6 +174,7 @@ private:
     std::unique_ptr<TAccountConnection> FClientSocket;
     bool FNeedTokenID = false;
     QTimer FTimer;
+    skin::GuiMailbox mailbox_; // what the start-up worker hands to the GUI thread
     // shared read-only with the start-up worker; what this run changes is kept beside it
     std::shared_ptr<const TServerInfo> FServerInfo;
     std::unordered_set<const TServerItem*> activeServers_;

@@ -28,7 +28,7 @@ void Log(const std::string& line) {
 } // namespace
 
 void TuClientApp::Post(std::function<void()> work) {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    mailbox_.Post(std::move(work));
 }
 
 void TuClientApp::PostPrint(TMessageType type, const std::string& message) {
