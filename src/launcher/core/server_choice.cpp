@@ -32,6 +32,10 @@ void TuClientApp::AttachCombobox(skin::TuServerCombobox& combo) {
 }
 
 bool TuClientApp::eventFilter(QObject* watched, QEvent* event) {
+    // a tree being destroyed still sends its events here, when it is no tree any more: only
+    // presses, which it cannot get then, may look at it
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
+        return false;
     if (!TreeView)
         return false;
     if (watched == TreeView->viewport() && event->type() == QEvent::MouseButtonPress) {
