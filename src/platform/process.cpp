@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -132,7 +133,16 @@ std::string SafeFileName(std::string title) {
 bool OwnPrivateFile(const fs::path& file) {
     struct stat info {};
     return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+           info.st_uid == ::getuid() && (info.st_mode & S_IWOTH) == 0;
+}
+
+void CreatePrivateFile(const fs::path& file) {
+    const int handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+    if (handle >= 0)
+        ::close(handle);
+    else if (errno != EEXIST)
+        throw std::system_error(errno, std::generic_category(), "cannot create " + file.string());
 }
 
 fs::path DesktopFolder() {

@@ -35,9 +35,14 @@ std::filesystem::path CreateTemporaryFile(const std::string& extension);
 // kept from making it hidden or a step upwards.
 std::string SafeFileName(std::string title);
 
-// Whether file is a regular file of this user that no one else may write: what a shared
-// folder such as /tmp must offer before we read settings from it or write through it.
+// Whether file is a regular file of this user that not everyone may write: what a shared
+// folder such as /tmp must offer before we read settings from it or write through it. Write
+// access for the user's group is what a umask of 002 gives the user's own files; it is taken.
 bool OwnPrivateFile(const std::filesystem::path& file);
+
+// Creates file empty, readable and writable by this user only, unless something is there
+// already (which is left as it is).
+void CreatePrivateFile(const std::filesystem::path& file);
 
 // The user's desktop folder (XDG_DESKTOP_DIR, else ~/Desktop).
 std::filesystem::path DesktopFolder();

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -151,6 +152,12 @@ TEST_F(Folder, DeepSearchRunsBesideTheDialogAndLocksIt) {
 
 TEST_F(Folder, SettingsFileRoundTrip) {
     const fs::path file = dir_ / "登录器.ini";
+    // a player whose umask lets the group write: the file is still the player's alone
+    const mode_t umask = ::umask(002);
+    struct RestoreUmask {
+        mode_t mask;
+        ~RestoreUmask() { ::umask(mask); }
+    } restore{umask};
     GameSettings written;
     written.fullScreen = true;
     written.verticalSync = false;
@@ -164,6 +171,8 @@ TEST_F(Folder, SettingsFileRoundTrip) {
         EXPECT_EQ(ini.ReadString("客户端", "窗口化", ""), "1");
         EXPECT_EQ(ini.ReadString("客户端", "垂直同步", ""), "0");
     }
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    WriteSettingsFile(written, file); // the second OK of the settings dialog
     GameSettings read;
     ReadSettingsFile(read, file, {"800x600", "1024x768", "1280x1024"});
     EXPECT_TRUE(read.fullScreen);

@@ -124,8 +124,11 @@ TEST(Process, FilesInTheSharedTemporaryFolder) {
     EXPECT_NE(CreateTemporaryFile(".dat"), made);
     const fs::path link = made.string() + ".link";
     fs::create_symlink(made, link);
+    // what a umask of 002 makes of the user's own file
     fs::permissions(made, fs::perms::group_write, fs::perm_options::add);
-    // a link, a folder, a file others may write, a missing file: none is trusted
+    EXPECT_TRUE(OwnPrivateFile(made));
+    fs::permissions(made, fs::perms::others_write, fs::perm_options::add);
+    // a link, a folder, a file everyone may write, a missing file: none is trusted
     for (const fs::path& p : {link, made, fs::temp_directory_path(), fs::path("/nonexistent")})
         EXPECT_FALSE(OwnPrivateFile(p)) << p;
     fs::remove(link);

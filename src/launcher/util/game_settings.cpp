@@ -71,9 +71,9 @@ void ReadSettingsFile(GameSettings& settings, const std::filesystem::path& file,
 }
 
 void WriteSettingsFile(const GameSettings& settings, const std::filesystem::path& file) {
-    std::error_code ec;
-    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found &&
-        !platform::OwnPrivateFile(file))
+    // ours alone from the start, whatever the umask
+    platform::CreatePrivateFile(file);
+    if (!platform::OwnPrivateFile(file))
         throw std::runtime_error("the settings file " + file.string() +
                                  " belongs to someone else or is not a plain file");
     TFastIniFile ini(file);

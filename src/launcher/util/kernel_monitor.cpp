@@ -15,7 +15,8 @@ TDMKernelMonitor::TDMKernelMonitor(QObject* parent, TickSource tick, WallSource 
 
 std::uint32_t TDMKernelMonitor::SystemTick() {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    // counts on through suspend, as the wall clock does: a resumed machine is no speed cheat
+    clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000 +
                                       static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
 }
