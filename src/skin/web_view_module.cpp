@@ -1,6 +1,7 @@
 #include "skin/web_view_module.h"
 
 #include "base/logger.h"
+#include "skin/gui_mailbox.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,9 +23,20 @@ namespace kelp::skin {
 namespace {
 
 struct Waiter {
-    QObject* context; // alive while listed: it cancels before it goes
+    QObject* context;    // alive while listed: it cancels before it goes
+    GuiMailbox* mailbox; // the context's child, for the hand-over from the loading thread
     std::function<void(CreateWebViewFunction)> ready;
 };
+
+// The context's mailbox for the module, made on the context's thread.
+GuiMailbox& MailboxOf(QObject& context) {
+    static const QString kName = QStringLiteral("kelp_webview_ready");
+    if (auto* box = context.findChild<GuiMailbox*>(kName, Qt::FindDirectChildrenOnly))
+        return *box;
+    auto* box = new GuiMailbox(&context); // owned by the context
+    box->setObjectName(kName);
+    return *box;
+}
 
 class Loader {
 public:
@@ -115,9 +127,7 @@ void Loader::Finish(CreateWebViewFunction loaded) {
     create = loaded;
     done = true;
     for (Waiter& waiter : waiters)
-        QMetaObject::invokeMethod(
-            waiter.context, [ready = std::move(waiter.ready), loaded] { ready(loaded); },
-            Qt::QueuedConnection);
+        waiter.mailbox->Post([ready = std::move(waiter.ready), loaded] { ready(loaded); });
     waiters.clear();
 }
 
@@ -139,7 +149,7 @@ void WebViewModule::Request(QObject& context, std::function<void(CreateWebViewFu
     Loader& loader = Loader::Instance();
     std::unique_lock lock(loader.mutex);
     if (!loader.done) {
-        loader.waiters.push_back({&context, std::move(ready)});
+        loader.waiters.push_back({&context, &MailboxOf(context), std::move(ready)});
         loader.Start(lock);
         return;
     }
