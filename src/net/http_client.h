@@ -30,6 +30,8 @@ struct HttpOptions {
     long connectTimeoutSeconds = 10;
     // A transfer slower than 1 byte/s for this many seconds fails (a dead peer mid-transfer).
     long stallTimeoutSeconds = 30;
+    // The whole transfer fails after this many seconds; 0 for no bound beyond the two above.
+    long totalTimeoutSeconds = 0;
     // Get only: a body longer than this fails (HttpError); 0 for no bound.
     std::size_t maxBody = 0;
     // Called now and then with the bytes received and the expected total (0 when unknown);

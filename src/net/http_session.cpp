@@ -119,6 +119,8 @@ HttpResponse Perform(CURL* curl, const std::string& url, const HttpOptions& opti
     Set(curl, CURLOPT_MAXREDIRS, 5L, prefix);
     if (options.connectTimeoutSeconds > 0)
         Set(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds, prefix);
+    if (options.totalTimeoutSeconds > 0)
+        Set(curl, CURLOPT_TIMEOUT, options.totalTimeoutSeconds, prefix);
     if (options.stallTimeoutSeconds > 0) {
         Set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L, prefix);
         Set(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds, prefix);

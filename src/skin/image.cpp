@@ -1,5 +1,6 @@
 #include "skin/image.h"
 
+#include "skin/key_colour.h"
 #include "skin/skin_classes.h"
 
 #include <QBuffer>
@@ -29,6 +30,7 @@ void TuImage::SetPicture(Bytes fileBytes) {
 void TuImage::SetPicture(Picture picture) {
     StopAnimation();
     picture_ = std::move(picture);
+    keyed_ = QImage();
     if (AutoSize && !picture_.IsEmpty())
         resize(picture_.Image().size());
     update();
@@ -43,6 +45,22 @@ void TuImage::SetVisible(bool visible) {
     visible_ = visible;
     // hidden images still show while the skin is being designed
     setVisible(visible || Designing());
+}
+
+void TuImage::SetKeyColour(std::optional<QColor> key) {
+    key_ = key;
+    keyed_ = QImage();
+    update();
+}
+
+QImage TuImage::ShownImage() const {
+    if (movie_)
+        return key_ ? WithoutKeyColour(movie_->currentImage(), *key_) : movie_->currentImage();
+    if (!key_)
+        return picture_.Image();
+    if (keyed_.isNull() && !picture_.Image().isNull())
+        keyed_ = WithoutKeyColour(picture_.Image(), *key_);
+    return keyed_;
 }
 
 void TuImage::SetDesigning(bool designing) {
@@ -64,7 +82,7 @@ void TuImage::Loaded() {
 }
 
 void TuImage::paintEvent(QPaintEvent*) {
-    const QImage frame = movie_ ? movie_->currentImage() : picture_.Image();
+    const QImage frame = ShownImage();
     if (frame.isNull())
         return;
     QPainter painter(this);

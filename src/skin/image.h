@@ -3,9 +3,12 @@
 #include "skin/component.h"
 #include "skin/picture.h"
 
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QBuffer;
 class QMovie;
@@ -32,6 +35,12 @@ public:
     bool AutoSize = false;
     bool IsVisible() const { return visible_; }
     void SetVisible(bool visible);
+    // Paints the pixels of this colour transparent (the form's TransparentColorValue); the
+    // picture itself stays as stored.
+    void SetKeyColour(std::optional<QColor> key);
+    // What is painted of the picture now: the movie's frame or the picture, without the key
+    // colour.
+    QImage ShownImage() const;
 
     void Loaded() override;
     void SetDesigning(bool designing) override;
@@ -47,6 +56,8 @@ private:
     std::unique_ptr<QBuffer> movieData_;
     std::unique_ptr<QMovie> movie_;
     bool visible_ = true;
+    std::optional<QColor> key_;
+    mutable QImage keyed_; // the still picture without the key colour, made on first use
 };
 
 } // namespace kelp::skin

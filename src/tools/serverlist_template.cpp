@@ -19,6 +19,7 @@ const std::string_view kServerListTemplate =
 
   // Micro-client mode: game resources are fetched on demand from the fastest of the sites in
   // MiniURL (one per line, separated by "\n"); MiniPwd goes to the resource service.
+  // NOT YET WORKING: today's launcher only finds the fastest site and fetches nothing.
   "EnabledMini": false,
   "MiniURL": "",
   "MiniPwd": "",
@@ -43,6 +44,7 @@ const std::string_view kServerListTemplate =
   ],
 
   // Files the launcher keeps up to date.
+  // NOT YET WORKING: today's launcher ignores UpdateItems (it says so in its log).
   //   DownType: "dtSystem" first at start, "dtBackground" right after them,
   //             "dtDownIfNeed" only when the game asks for the file.
   //   DownKind: "dkHttp", "dkBAIDUNetDisk", "dt360NetDisk", "dkFtp" or "dkAlbum".
@@ -80,6 +82,7 @@ const std::string_view kServerListTemplate =
 
   // The launcher's own newer version: where it lies, its file name and MD5, how to fetch it,
   // and whether it comes as an archive. An empty LoginVerURL means no self-update.
+  // NOT YET WORKING: today's launcher ignores these (it says so in its log).
   "LoginVerURL": "",
   "LoginVerFile": "",
   "LoginVerMD5": "",

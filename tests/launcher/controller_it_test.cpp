@@ -160,9 +160,17 @@ TEST_F(Retrieval, LocalMeansTheBuiltInList) {
 
 TEST_F(Retrieval, FastestSiteCountsA404AsAnAnswer) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(test::RefusedLoopbackPort());
-    const std::string sites = refused + "/\r\n" + web_.Url("/mini") + "\n\n";
+    const test::SilentListener silent;
+    const std::string dead = "http://127.0.0.1:" + std::to_string(silent.Port());
+    // the site that never answers is cancelled once another has answered
+    const std::string sites = dead + "\n" + refused + "/\r\n" + web_.Url("/mini") + "\n\n";
     EXPECT_EQ(ChooseFastestSite(sites, nullptr), web_.Url("/mini/"));
-    EXPECT_EQ(ChooseFastestSite(refused, nullptr), "");
+    std::vector<std::string> log;
+    EXPECT_EQ(
+        ChooseFastestSite(
+            refused + "\n" + dead, [&](const std::string& line) { log.push_back(line); }, {}, 1),
+        "");
+    EXPECT_EQ(log.size(), 2u); // both failures, the time-out among them
 }
 
 TEST(ServerChoice, DottedAddressesAreFoundAnywhere) {
@@ -282,6 +290,24 @@ TEST_F(Controller, ShowsTheListAndChoosesAServer) {
     EXPECT_EQ(controller_->Selected().displayName, "电信一区");
     EXPECT_EQ(controller_->Selected().key, "12345");
     EXPECT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
+}
+
+TEST_F(Controller, ShowsTheListBeforeAskingTheResourceSites) {
+    const test::SilentListener silent;
+    TServerInfo info;
+    info.LoadFromString(DemoList(login_.Port()));
+    info.SetEnabledMini(true);
+    info.SetMiniURL("http://127.0.0.1:" + std::to_string(silent.Port()) + "\n" + web_.Url("/mini"));
+    std::ofstream(web_.Root() / "list.html") << ServerListPage(EncodeServerList(info));
+    QSignalSpy chosen(controller_.get(), &TuClientApp::ResourceSiteChosen);
+    int chosenWhenShown = -1;
+    QObject::connect(controller_.get(), &TuClientApp::ServerListShown, controller_.get(),
+                     [&] { chosenWhenShown = static_cast<int>(chosen.count()); });
+    Start(web_.Url("/list.html"));
+    EXPECT_EQ(chosenWhenShown, 0);
+    ASSERT_TRUE(test::WaitUntil([&] { return chosen.count() == 1; }));
+    EXPECT_EQ(controller_->ResourceSite(), web_.Url("/mini/"));
+    fs::remove(controller_->SecurityListPath());
 }
 
 TEST_F(Controller, DuringTheStartupPassOnlyTheTreeChooses) {

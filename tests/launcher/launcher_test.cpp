@@ -308,9 +308,13 @@ TEST_F(LauncherSkin, AReadingNobodyTakesEndsWithItsReader) {
 
 class Windows : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Open(std::nullopt); }
+    // translucent: as the display says, or the given kind of display
+    void Open(std::optional<bool> translucent) {
+        splash_.reset();
         controller_ = CreateController("测试登录器");
-        splash_ = std::make_unique<TSplashForm_Login_FjordTern>(QStringLiteral("测试登录器"));
+        splash_ = std::make_unique<TSplashForm_Login_FjordTern>(QStringLiteral("测试登录器"),
+                                                                translucent);
         main_ = new TMainForm(splash_.get()); // owned by the splash
         splash_->SetMainForm(main_);
         controller_->SetMainForm(main_);
@@ -360,6 +364,33 @@ TEST_F(Windows, AnEndedGameClientBringsTheLauncherBack) {
         return controller_->StartedProcesses().empty();
     }));
     EXPECT_FALSE(splash_->isMinimized());
+}
+
+// The demo skin's background has transparent, rounded corners over a form in the key colour.
+TEST_F(Windows, OpaqueWindowsTakeTheShapeOfTheSkin) {
+    Open(false);
+    const QRegion shape = main_->mask();
+    EXPECT_FALSE(shape.contains(QPoint(1, 1)));    // corner
+    EXPECT_TRUE(shape.contains(QPoint(20, 385)));  // the panel
+    EXPECT_TRUE(shape.contains(QPoint(100, 200))); // the tree
+    EXPECT_EQ(splash_->mask(), shape);
+    // the pictures stay in the launcher window, the splash draws nothing
+    EXPECT_TRUE(main_->findChild<skin::TuImage*>()->isVisibleTo(main_));
+    EXPECT_TRUE(splash_->Background().isNull());
+}
+
+TEST_F(Windows, TranslucentWindowsLetTheSplashDrawThePictures) {
+    Open(true);
+    EXPECT_TRUE(main_->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(main_->autoFillBackground()); // the form is in the key colour
+    EXPECT_FALSE(main_->findChild<skin::TuImage*>()->isVisibleTo(main_));
+    const QImage& background = splash_->Background();
+    ASSERT_FALSE(background.isNull());
+    EXPECT_EQ(qAlpha(background.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(background.pixel(20, 385)), 255);
+    // only the components take presses
+    EXPECT_FALSE(main_->mask().contains(QPoint(20, 385)));
+    EXPECT_TRUE(main_->mask().contains(QPoint(100, 200)));
 }
 
 } // namespace

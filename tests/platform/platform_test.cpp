@@ -1,3 +1,4 @@
+#include "platform/display.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/scripts.h"
@@ -7,12 +8,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+extern char** environ;
 
 namespace kelp::platform {
 namespace {
@@ -161,6 +166,68 @@ TEST(Shortcut, WrittenOnceWithTheLauncherQuoted) {
     std::ifstream again(desktop / "登录器.desktop");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), "mine");
     fs::remove_all(desktop);
+}
+
+// A program run for a test, ended with it.
+class Helper {
+public:
+    explicit Helper(std::vector<std::string> command, int out = -1) {
+        std::vector<char*> argv;
+        for (std::string& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (out >= 0)
+            posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Helper() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    bool Started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// A private X server: a 24-bit screen, as true-colour displays report themselves.
+TEST(Display, AlphaNeedsACompositingManager) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const Helper server({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
+                         "320x240x24", "-nolisten", "tcp"});
+    ::close(pipe[1]);
+    ASSERT_TRUE(server.Started());
+    std::string number;
+    for (char c = 0; ::read(pipe[0], &c, 1) == 1 && c != '\n';)
+        number += c;
+    ::close(pipe[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    const char* before = std::getenv("DISPLAY");
+    const std::string saved = before ? before : "";
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+
+    EXPECT_FALSE(X11CompositingActive());
+    {
+        const Helper manager({"xcompmgr"});
+        ASSERT_TRUE(manager.Started());
+        EXPECT_TRUE(Eventually([] { return X11CompositingActive(); }));
+    }
+    EXPECT_TRUE(Eventually([] { return !X11CompositingActive(); }));
+    ::setenv("DISPLAY", ":kelp-no-such-display", 1);
+    EXPECT_FALSE(X11CompositingActive());
+    if (before)
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // files it does not take are still decoded by Qt.
 
 #include "format/stream/plain_png.h"
+#include "skin/image.h"
+#include "skin/key_colour.h"
 #include "skin/picture.h"
 #include "skin/reflect.h"
 
@@ -248,6 +250,33 @@ TEST(PlainPng, DamagedFilesAreNeverDecodedHalfway) {
         EXPECT_FALSE(Picture::FromPlainFile(copy));
         EXPECT_THROW(Picture::FromFile(file), PropertyError);
     }
+}
+
+TEST(KeyColour, PicturesAndShapesLeaveItOut) {
+    const QColor key(0x0B, 0x11, 0x1C);
+    QImage picture(4, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, key.rgb());
+    picture.setPixel(1, 0, qRgba(0x0B, 0x11, 0x1C, 128)); // a soft edge: kept in the picture
+    picture.setPixel(2, 0, qRgb(0x0B, 0x11, 0x1D));
+    picture.setPixel(3, 0, 0); // already transparent
+    const QImage keyed = WithoutKeyColour(picture, key);
+    EXPECT_EQ(keyed.pixel(0, 0), 0u);
+    for (int x = 1; x < 3; ++x)
+        EXPECT_EQ(keyed.pixel(x, 0), picture.pixel(x, 0)) << x;
+    // over a surface in the key colour the soft edge is the key colour too
+    const QRegion shape = KeyColourShape(picture, key);
+    const bool in[] = {false, false, true, false};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(shape.contains(QPoint(x, 0)), in[x]) << x;
+
+    // an image paints the key colour transparent; its stored picture keeps it
+    TuImage image;
+    image.SetPicture(WrittenByQt(picture));
+    image.resize(4, 1);
+    image.SetKeyColour(key);
+    EXPECT_EQ(image.ShownImage().pixel(0, 0), 0u);
+    EXPECT_EQ(image.GetPicture().Image().pixel(0, 0), key.rgb());
+    EXPECT_EQ(KeyColourShape(image, key), shape);
 }
 
 } // namespace

@@ -178,6 +178,8 @@ void TuClientApp::StartGame() {
         Print(TMessageType::mtError, QStringLiteral("启动游戏客户端失败：") + Text(e.what()));
         return;
     }
+    // Windows launchers write a Direct3D helper library they carry (Data\d3dx9_33.dll) into the
+    // game folder here. It is Microsoft's and cannot ship with us; wine provides its own.
     GameLaunch launch;
     try {
         launch = PlanGameLaunch(client, settings_.runner, argument);
@@ -262,6 +264,7 @@ void TuClientApp::GetBackPassWord() {
 
 void TuClientApp::CloseClient() {
     startup_.RequestStop();
+    siteProbe_.RequestStop();
     FClientSocket->Close();
     if (FMainForm)
         FMainForm->close();

@@ -115,6 +115,8 @@ public:
     const TServerInfo& ServerInfo() const { return *FServerInfo; }
     const SelectedServer& Selected() const { return selected_; }
     const std::string& SecurityListPath() const { return securityListPath_; }
+    // The fastest micro-client site, once the probe has ended; empty until then or when none
+    // answered.
     const std::string& ResourceSite() const { return resourceSite_; }
     GameSettings& Settings() { return settings_; }
     // Process ids of the game clients this launcher started, as decimal text.
@@ -142,6 +144,8 @@ signals:
     void StartupFinished();
     // A server list is shown in the skin.
     void ServerListShown();
+    // The resource-site probe after the list has ended; ResourceSite() holds its winner.
+    void ResourceSiteChosen();
     // A server was chosen and its address is known; the connection is being opened.
     void ServerChosen();
 
@@ -152,6 +156,7 @@ private:
     void StartupPass();
     void ShowServerList(const ServerListResult& list, std::vector<std::string> modes);
     void FinishStartup();
+    void ProbeResourceSites(const TServerInfo& doc);
     void ExtractEmbeddedFiles(const TServerInfo& doc);
     void CreateShortcut(bool wanted);
     void Post(std::function<void()> work);
@@ -186,6 +191,7 @@ private:
     std::unique_ptr<TDMKernelMonitor> kernelMonitor_;
     std::uint64_t choice_ = 0; // the latest server choice; older name lookups are dropped
     JobThread startup_;        // the start-up pass; stopped before anything it uses goes
+    JobThread siteProbe_;      // the resource sites, asked after the list is shown
 };
 
 // The one controller of the process, installed as the skin's application.

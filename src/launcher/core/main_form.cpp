@@ -3,17 +3,17 @@
 #include "launcher/account/account_buttons.h"
 #include "launcher/core/client_app.h"
 #include "launcher/core/splash_form.h"
+#include "launcher/core/window_transparency.h"
 #include "skin/image.h"
 #include "skin/image_button.h"
+#include "skin/key_colour.h"
 #include "skin/labels.h"
 #include "skin/progress_bar.h"
 #include "skin/server_views.h"
 #include "skin/skin_file.h"
 #include "skin/types.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace kelp::launcher {
 
@@ -28,11 +28,8 @@ TMainForm::TMainForm(TSplashForm_Login_FjordTern* splash)
     SetTransparentColor(true);
     SetTransparentColorValue(skin::types::clBtnFace);
     SetPosition("poScreenCenter");
-}
-
-bool TMainForm::TrueColorDisplay() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen && screen->depth() == 32;
+    if (splash_->Translucent())
+        setAttribute(Qt::WA_TranslucentBackground);
 }
 
 std::string TMainForm::LoadFromSkinData(ByteView skinDocument) {
@@ -40,7 +37,7 @@ std::string TMainForm::LoadFromSkinData(ByteView skinDocument) {
 }
 
 std::string TMainForm::LoadFromSkinData(skin::PreparedSkin skin) {
-    const bool trueColor = TrueColorDisplay();
+    const bool translucent = splash_->Translucent();
     setUpdatesEnabled(false);
     std::string problem;
     try {
@@ -51,17 +48,20 @@ std::string TMainForm::LoadFromSkinData(skin::PreparedSkin skin) {
     } catch (const std::exception& e) {
         problem = e.what();
     }
-    PrepareComponents(trueColor);
+    PrepareComponents(translucent);
+    // a surface in the key colour is left out; a translucent window leaves it unpainted
+    setAutoFillBackground(!TransparentColor() || ColorValue() != TransparentColorValue() ||
+                          !translucent);
     splash_->setGeometry(geometry());
     splash_->AlginMainForm();
     splash_->UpdateForm();
     setUpdatesEnabled(true);
     SkinLoaded = true;
-    UpdateInputMask();
+    UpdateShape();
     return problem;
 }
 
-void TMainForm::PrepareComponents(bool trueColor) {
+void TMainForm::PrepareComponents(bool translucent) {
     TuClientApp* controller = Controller();
     // enabled while a login server connection is open
     SetAccountButtonsEnabled(*this, false);
@@ -83,7 +83,9 @@ void TMainForm::PrepareComponents(bool trueColor) {
             if (controller)
                 controller->AttachCombobox(*combo);
         } else if (auto* image = qobject_cast<skin::TuImage*>(child)) {
-            if (trueColor && TransparentColor() && image->IsVisible()) {
+            if (TransparentColor())
+                image->SetKeyColour(skin::types::ToQColor(TransparentColorValue()));
+            if (translucent && TransparentColor() && image->IsVisible()) {
                 image->SetVisible(false);
                 image->Store("Tag", kDrawnBySplash);
             }
@@ -91,16 +93,33 @@ void TMainForm::PrepareComponents(bool trueColor) {
     }
 }
 
-// Only the components take presses; elsewhere the splash window behind is what the player
-// touches, as the launcher window's own surface is see-through.
-void TMainForm::UpdateInputMask() {
-    if (!TransparentColor())
+// Only the components show and take presses; elsewhere the splash window behind is what the
+// player sees and touches. Where windows are opaque, the key colour's pixels of the pictures
+// are cut out of the shape too, and the splash takes the same shape.
+void TMainForm::UpdateShape() {
+    if (!TransparentColor() || ColorValue() != TransparentColorValue()) {
+        clearMask();
+        splash_->SetShape(QRegion(rect()));
         return;
+    }
+    const bool cut = !splash_->Translucent();
+    const QColor key = skin::types::ToQColor(TransparentColorValue());
     QRegion region;
-    for (QObject* child : children())
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isHidden())
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isHidden())
+            continue;
+        if (cut &&
+            (qobject_cast<skin::TuImage*>(widget) || qobject_cast<skin::TuImageButton*>(widget)))
+            region += skin::KeyColourShape(*widget, key).translated(widget->pos());
+        else
             region += widget->geometry();
-    setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
+    }
+    // an empty mask would be no mask at all
+    if (region.isEmpty())
+        region = QRegion(0, 0, 1, 1);
+    setMask(region);
+    splash_->SetShape(region);
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* event) {

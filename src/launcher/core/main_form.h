@@ -14,7 +14,7 @@ namespace kelp::launcher {
 class TSplashForm_Login_FjordTern;
 
 // The Tag of a skin image hidden in the launcher window because the splash window behind draws
-// it, soft edges and all, on a 32-bit display.
+// it, soft edges and all, where windows may be translucent.
 inline constexpr std::int64_t kDrawnBySplash = 9999;
 
 class TMainForm : public skin::TuForm {
@@ -29,16 +29,13 @@ public:
     // The same for a skin read and decoded beforehand, off the GUI thread.
     std::string LoadFromSkinData(skin::PreparedSkin skin);
 
-    // Whether the display has 32 bits per pixel now (the translucent background needs it).
-    static bool TrueColorDisplay();
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void PrepareComponents(bool trueColor);
-    void UpdateInputMask();
+    void PrepareComponents(bool translucent);
+    void UpdateShape();
 
     TSplashForm_Login_FjordTern* splash_;
 };

@@ -7,8 +7,9 @@
 #include "net/http_client.h"
 #include "platform/process.h"
 
-#include <chrono>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace kelp::launcher {
 namespace {
@@ -64,23 +65,18 @@ protected:
                                  address_);
         // the list itself is Base64 between markers: the page needs no code-page conversion
         auto doc = std::make_shared<TServerInfo>();
-        Apply(context, response.body, *doc);
+        Apply(response.body, *doc);
         const GamePathResolver game(request_.gameFolder);
         std::filesystem::create_directories(game.Resolve(doc->ResFolder()));
         result_.document = std::move(doc);
     }
 
 private:
-    void Apply(JobContext& context, const std::string& text, TServerInfo& doc) {
+    void Apply(const std::string& text, TServerInfo& doc) {
         // a page without a list (a portal, a parking page) is no list: the backups are tried
         if (FindServerListPayload(text).empty())
             throw FormatError("the page holds no server list");
         doc.LoadFromString(text);
-
-        if (doc.EnabledMini() && !doc.MiniURL().empty())
-            result_.resourceSite = ChooseFastestSite(
-                doc.MiniURL(), [&context](const std::string& line) { context.Log(line); },
-                context.Stop());
 
         GameSettings settings = request_.settings;
         settings.fullScreen = doc.FullScreen();
@@ -172,35 +168,54 @@ ServerListResult RetrieveServerList(const ServerListRequest& request, const Stat
 }
 
 std::string ChooseFastestSite(const std::string& miniUrl, const LogWriter& log,
-                              std::stop_token stop) {
+                              std::stop_token stop, long timeoutSeconds) {
+    std::vector<std::string> sites;
     std::istringstream lines(miniUrl);
-    std::string line, best;
-    long long bestTime = -1;
-    while (std::getline(lines, line)) {
+    for (std::string line; std::getline(lines, line);) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.pop_back();
         if (line.empty())
             continue;
-        const std::string base = line.back() == '/' ? line : line + "/";
-        const auto start = std::chrono::steady_clock::now();
-        long long elapsed = -1;
-        try {
-            const long status =
-                net::Get(base + "Resources/Ping", Options(stop, false, kMaxPingBytes)).status;
-            if (status == 200 || status == 404)
-                elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - start)
-                              .count();
-        } catch (const std::exception& e) {
+        if (sites.size() == kMaxResourceSites) {
             if (log)
-                log(std::string("资源站点无法连接:") + e.what());
+                log("资源站点过多,只测试前" + std::to_string(kMaxResourceSites) + "个");
+            break;
         }
-        if (elapsed >= 0 && (bestTime < 0 || elapsed <= bestTime)) {
-            bestTime = elapsed;
-            best = base;
-        }
+        sites.push_back(line.back() == '/' ? line : line + "/");
     }
-    return best;
+
+    // the first answer ends the others; so does the caller's stop
+    std::stop_source answered;
+    const std::stop_callback forward(stop, [&answered] { answered.request_stop(); });
+    std::mutex lock;
+    std::string best;
+    std::vector<std::string> failures;
+    {
+        std::vector<std::jthread> probes;
+        probes.reserve(sites.size());
+        for (const std::string& site : sites)
+            probes.emplace_back([&, site] {
+                net::HttpOptions options = Options(answered.get_token(), false, kMaxPingBytes);
+                options.connectTimeoutSeconds = options.totalTimeoutSeconds = timeoutSeconds;
+                try {
+                    const long status = net::Get(site + "Resources/Ping", options).status;
+                    const std::scoped_lock hold(lock);
+                    if ((status == 200 || status == 404) && !answered.stop_requested()) {
+                        best = site;
+                        answered.request_stop();
+                    }
+                } catch (const net::HttpCancelled&) {
+                    // another site was faster
+                } catch (const std::exception& e) {
+                    const std::scoped_lock hold(lock);
+                    failures.push_back(std::string("资源站点无法连接:") + e.what());
+                }
+            });
+    }
+    if (log)
+        for (const std::string& failure : failures)
+            log(failure);
+    return stop.stop_requested() ? std::string() : best;
 }
 
 } // namespace kelp::launcher

@@ -34,7 +34,6 @@ struct ServerListResult {
     std::shared_ptr<const TServerInfo> document;
     GameSettings settings;        // the document's defaults, then the settings file
     std::string securityListPath; // the protected-file list for the game client
-    std::string resourceSite;     // the fastest micro-client site, empty when none
     bool usable = false;          // at least one server
 };
 
@@ -61,10 +60,13 @@ using LogWriter = std::function<void(const std::string&)>;
 ServerListResult RetrieveServerList(const ServerListRequest& request, const StatusPrinter& print,
                                     const LogWriter& log, std::stop_token stop = {});
 
-// The fastest resource site among the lines of MiniURL: each answers its "Resources/Ping"
-// (a 404 counts as an answer); equal times go to the later site. Empty when none answers.
+// The fastest resource site among the lines of MiniURL: all are asked for their
+// "Resources/Ping" at once (a 404 counts as an answer) and the first to answer wins; the rest
+// are cancelled. A site that has not answered within timeoutSeconds is out. Empty when none
+// answers. Only the first kMaxResourceSites lines are asked.
+inline constexpr std::size_t kMaxResourceSites = 8;
 std::string ChooseFastestSite(const std::string& miniUrl, const LogWriter& log,
-                              std::stop_token stop = {});
+                              std::stop_token stop = {}, long timeoutSeconds = 3);
 
 // Fills document with the built-in list.
 void LoadBuiltInList(TServerInfo& document);

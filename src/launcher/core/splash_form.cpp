@@ -2,6 +2,7 @@
 
 #include "launcher/core/client_app.h"
 #include "launcher/core/main_form.h"
+#include "launcher/core/window_transparency.h"
 #include "platform/process.h"
 #include "skin/image.h"
 
@@ -12,12 +13,16 @@
 
 namespace kelp::launcher {
 
-TSplashForm_Login_FjordTern::TSplashForm_Login_FjordTern(const QString& title)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+TSplashForm_Login_FjordTern::TSplashForm_Login_FjordTern(const QString& title,
+                                                         std::optional<bool> translucent)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    , translucent_(translucent.value_or(TranslucentWindows())) {
     setObjectName(QStringLiteral("TSplashForm_Login_FjordTern"));
     setWindowTitle(title);
     resize(714, 344);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // without a compositor the transparent pixels of an ARGB window come out black
+    if (translucent_)
+        setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     Timer.setInterval(1000);
     connect(&Timer, &QTimer::timeout, this, &TSplashForm_Login_FjordTern::TimerTimer);
@@ -43,7 +48,7 @@ void TSplashForm_Login_FjordTern::AlginMainForm() {
 
 void TSplashForm_Login_FjordTern::UpdateForm() {
     background_ = QImage();
-    if (!mainForm_ || !TMainForm::TrueColorDisplay())
+    if (!mainForm_ || !translucent_)
         return;
     QImage surface(size(), QImage::Format_ARGB32_Premultiplied);
     surface.fill(Qt::transparent);
@@ -55,11 +60,16 @@ void TSplashForm_Login_FjordTern::UpdateForm() {
             image->GetPicture().IsEmpty())
             continue;
         // at the picture's own size, not the control's
-        painter.drawImage(image->pos(), image->GetPicture().Image());
+        painter.drawImage(image->pos(), image->ShownImage());
     }
     painter.end();
     background_ = std::move(surface);
     update();
+}
+
+void TSplashForm_Login_FjordTern::SetShape(const QRegion& shape) {
+    if (!translucent_)
+        setMask(shape);
 }
 
 void TSplashForm_Login_FjordTern::TimerTimer() {

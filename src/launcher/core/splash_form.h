@@ -1,12 +1,14 @@
 #pragma once
 
 // The window behind the launcher window: it owns the taskbar entry and the title, shows the
-// skin's background images with their soft edges on a 32-bit display, drags both windows, and
-// brings the launcher back when a game client ends.
+// skin's background images with their soft edges where windows may be translucent, drags both
+// windows, and brings the launcher back when a game client ends.
 
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 namespace kelp::launcher {
 
@@ -15,13 +17,21 @@ class TMainForm;
 class TSplashForm_Login_FjordTern : public QWidget {
     Q_OBJECT
 public:
-    explicit TSplashForm_Login_FjordTern(const QString& title);
+    // translucent: whether the windows may have see-through pixels; by default what the display
+    // can do (TranslucentWindows).
+    explicit TSplashForm_Login_FjordTern(const QString& title,
+                                         std::optional<bool> translucent = std::nullopt);
+
+    bool Translucent() const { return translucent_; }
 
     void SetMainForm(TMainForm* main) { mainForm_ = main; }
     // Puts the launcher window on this window's position and in front of it.
     void AlginMainForm();
     // Composes the background from the skin images handed over to this window.
     void UpdateForm();
+    // Where windows are opaque: this window takes the launcher window's shape, so that it
+    // shows nowhere around it.
+    void SetShape(const QRegion& shape);
     // One look at the started game processes, as the timer does every second.
     void TimerTimer();
 
@@ -34,6 +44,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool translucent_;
     TMainForm* mainForm_ = nullptr;
     QTimer Timer;
     QImage background_;

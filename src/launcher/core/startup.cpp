@@ -63,12 +63,16 @@ int RefuseTemplate(const std::string& why) {
     return 1;
 }
 
-// Test hooks: report when the skin is up; once the start-up pass is done, play the first
-// server (the demo), take a picture of the screen, end.
+// Test hooks: report when the skin and the list are up; once the start-up pass is done, play the
+// first server (the demo), take a picture of the screen, end.
 void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main, TuClientApp& controller,
                   const QElapsedTimer& clock) {
-    if (test_hooks::ReportSkin())
+    if (test_hooks::ReportSkin()) {
         std::cout << "skin applied after " << clock.elapsed() << " ms" << std::endl;
+        QObject::connect(&controller, &TuClientApp::ServerListShown, &main, [clock] {
+            std::cout << "server list shown after " << clock.elapsed() << " ms" << std::endl;
+        });
+    }
     const QString shot = test_hooks::ScreenshotFile();
     const bool play = test_hooks::Autoplay();
     auto end = [&splash, &main, shot] {

@@ -67,7 +67,11 @@ void TuClientApp::StartupPass() {
         }));
     // a self-update that ends the pass has handed over to a newer launcher
     pass->Add(std::make_unique<DeferredJob>("自我更新", [this, run]() -> std::unique_ptr<Job> {
-        return hooks_.selfUpdate ? hooks_.selfUpdate(run->document) : nullptr;
+        if (hooks_.selfUpdate)
+            return hooks_.selfUpdate(run->document);
+        if (!run->document->LoginVerURL().empty())
+            Log("本登录器尚不支持自我更新,已忽略服务器列表中的LoginVerURL");
+        return nullptr;
     }));
     pass->Add(std::make_unique<FunctionJob>(
         "释放游戏文件", [this, run](JobContext&) { ExtractEmbeddedFiles(*run->document); }));
@@ -75,7 +79,11 @@ void TuClientApp::StartupPass() {
         CreateShortcut(run->document->CreateShortCut());
     }));
     pass->Add(std::make_unique<DeferredJob>("文件更新", [this, run]() -> std::unique_ptr<Job> {
-        return hooks_.fileUpdates ? hooks_.fileUpdates(run->document) : nullptr;
+        if (hooks_.fileUpdates)
+            return hooks_.fileUpdates(run->document);
+        if (run->document->UpdateItems().Count() > 0)
+            Log("本登录器尚不支持文件更新,已忽略服务器列表中的UpdateItems");
+        return nullptr;
     }));
 
     JobReports reports;
@@ -112,22 +120,44 @@ void TuClientApp::StartupPass() {
 }
 
 void TuClientApp::Shutdown() {
+    siteProbe_.Stop();
     startup_.Stop();
 }
 
 void TuClientApp::ShowServerList(const ServerListResult& list, std::vector<std::string> modes) {
     Post([this, doc = list.document, settings = list.settings, security = list.securityListPath,
-          site = list.resourceSite, modes = std::move(modes)] {
+          modes = std::move(modes)] {
         FServerInfo = doc;
         activeServers_.clear();
         settings_ = settings;
         // read again here: the player may have saved the settings while the list was on its way
         ReadSettingsFile(settings_, SettingsFile(title_), modes);
         securityListPath_ = security;
-        resourceSite_ = site;
         if (FMainForm)
             launcher::ShowServerList(*FMainForm, *FServerInfo);
         emit ServerListShown();
+        ProbeResourceSites(*FServerInfo);
+    });
+}
+
+void TuClientApp::ProbeResourceSites(const TServerInfo& doc) {
+    if (!doc.EnabledMini() || doc.MiniURL().empty() || siteProbe_.Started())
+        return;
+    // the site is found for the resource service, which does not exist yet
+    Log("本登录器尚不支持微端资源服务,只测试资源站点");
+    auto site = std::make_shared<std::string>();
+    auto probe = std::make_unique<FunctionJob>(
+        "资源站点测速", [site, sites = doc.MiniURL()](JobContext& context) {
+            *site = ChooseFastestSite(sites, Log, context.Stop());
+        });
+    JobReports reports;
+    reports.log = Log;
+    siteProbe_.Start(std::move(probe), std::move(reports), [this, site](Job& job) {
+        if (job.State() == JobState::Succeeded)
+            Post([this, site] {
+                resourceSite_ = *site;
+                emit ResourceSiteChosen();
+            });
     });
 }
 

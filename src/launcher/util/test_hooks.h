@@ -13,7 +13,8 @@ inline bool NoDialogs() {
     return qEnvironmentVariableIsSet("KELP_LOGIN_NO_DIALOGS");
 }
 
-// "skin applied after N ms" on standard output once the skin is on screen.
+// "skin applied after N ms" on standard output once the skin is on screen, and "server list
+// shown after N ms" once the list is.
 inline bool ReportSkin() {
     return qEnvironmentVariableIsSet("KELP_LOGIN_REPORT_SKIN");
 }
