@@ -71,6 +71,16 @@ public:
             Fail(std::string(name) + " " + std::to_string(value) + " runs past the end");
         return static_cast<std::size_t>(value);
     }
+    // The same for a count of items of at least minItemSize bytes each, which may also not
+    // exceed most: what the data describes at all, whatever the bytes could hold.
+    std::size_t Count(std::int32_t value, std::size_t minItemSize, std::size_t most,
+                      const char* name) const {
+        const std::size_t count = Length(value, minItemSize, name);
+        if (count > most)
+            Fail(std::string(name) + " " + std::to_string(count) + " is more than " +
+                 std::to_string(most));
+        return count;
+    }
 
 private:
     void Need(std::uint64_t n) const {

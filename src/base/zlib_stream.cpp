@@ -16,6 +16,13 @@
 namespace kelp {
 namespace {
 
+// Said in the unit an operator thinks in.
+FormatError TooLarge(std::uint64_t maxSize) {
+    const std::string limit = maxSize % (1 << 20) == 0 ? std::to_string(maxSize >> 20) + " MiB"
+                                                       : std::to_string(maxSize) + " bytes";
+    return FormatError("zlib: data inflates beyond the limit of " + limit);
+}
+
 constexpr std::size_t kBuffer = 32 * 1024;
 
 [[noreturn]] void Fail(int code, const z_stream& z) {
@@ -106,7 +113,7 @@ void ZlibDecompress(std::istream& in, std::uint64_t size, std::ostream& out,
         const std::size_t n = output.size() - z.avail_out;
         produced += n;
         if (produced > maxSize)
-            throw FormatError("zlib: data inflates beyond " + std::to_string(maxSize) + " bytes");
+            throw TooLarge(maxSize);
         if (!out.write(output.data(), static_cast<std::streamsize>(n)))
             throw FormatError("cannot write the inflated data");
     }
@@ -140,7 +147,7 @@ Bytes ZlibDecompress(ByteView data, std::size_t maxSize) {
         if (rc != LIBDEFLATE_INSUFFICIENT_SPACE)
             throw FormatError("zlib: data error");
         if (capacity == maxSize)
-            throw FormatError("zlib: data inflates beyond " + std::to_string(maxSize) + " bytes");
+            throw TooLarge(maxSize);
         capacity = capacity > maxSize / 4 ? maxSize : capacity * 4;
     }
 }

@@ -1,5 +1,6 @@
 #include "base/format_error.h"
 #include "base/zlib_stream.h"
+#include "format/cipher/fixed_keys.h"
 #include "format/stream/component_stream.h"
 #include "format/stream/skin_document.h"
 #include "test_bytes.h"
@@ -207,6 +208,32 @@ TEST(SkinDocument, DamageOrWrongKeyIsAnError) {
     // a small stream that inflates past the limit is refused
     const Bytes bomb = ZlibCompress(Bytes(1 << 20, 0));
     EXPECT_THROW(ZlibDecompress(bomb, 1 << 16), FormatError);
+}
+
+// A skin small on the wire whose stream would cost gigabytes: one that inflates past the
+// limit, and a list of more empty values than any skin holds.
+TEST(SkinDocument, BombsStopAtTheLimits) {
+    // compressed at the fastest level: the limit is what is tested, not deflate
+    EXPECT_THROW(DecodeSkinDocument(Encipher(ZlibCompress(Bytes(kMaxSkinStreamBytes + 1, 0), 1),
+                                             keys::kSkinPassword)),
+                 FormatError);
+
+    StreamObject root;
+    root.className = "TuForm";
+    StreamValue list;
+    list.type = ValueType::vaList;
+    StreamValue nil;
+    nil.type = ValueType::vaNil;
+    list.list.resize(kMaxStreamItems, nil);
+    root.Add("Strings", std::move(list));
+    try {
+        ReadComponentStream(DecodeSkinDocument(EncodeSkinDocument(WriteComponentStream(root))));
+        FAIL();
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("more than 262144 objects and values"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 } // namespace

@@ -228,6 +228,32 @@ TEST(MiniResPackage, DamagedDataIsAFormatError) {
     EXPECT_TRUE(package.Inited());
 }
 
+// Small packages that would cost gigabytes: a body inflating past the limit, and more entries
+// than any game has, each of them empty.
+TEST(MiniResPackage, BombsStopAtTheLimits) {
+    Bytes empties;
+    AppendLe(empties, std::int32_t{0});
+    AppendLe(empties, static_cast<std::int32_t>(kMaxPackageFiles + 1));
+    empties.resize(empties.size() + (kMaxPackageFiles + 1) * 8, 0);
+    const struct {
+        Bytes body;
+        const char* why;
+    } cases[] = {
+        {Bytes(kMaxPackageBytes + 1, 0), "inflates beyond"},
+        {empties, "FileCount 262145 is more than 262144"},
+    };
+    for (const auto& c : cases) {
+        TMiniResFilePackage package;
+        try {
+            package.LoadPackageFromStream(ZlibCompress(c.body), "");
+            ADD_FAILURE() << c.why;
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(package.Inited());
+    }
+}
+
 TEST(ImageFilePartInfo, RejectsPartTablesThatBreakTheInvariant) {
     struct Case {
         const char* what;

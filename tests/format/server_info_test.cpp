@@ -3,6 +3,7 @@
 
 #include "base/format_error.h"
 #include "base/zlib_stream.h"
+#include "format/serverlist/object_xml.h"
 #include "format/serverlist/server_info.h"
 #include "server_list_fixtures.h"
 
@@ -232,6 +233,46 @@ TEST(ServerInfo, CountsIncludeDisabledItems) {
 std::string Unseal(const std::string& envelope) {
     const Bytes xml = ZlibDecompress(Decipher(AsBytes(envelope), keys::kSecurityListPassword));
     return std::string(AsChars(xml));
+}
+
+// Lists small on the wire that would cost gigabytes once inflated and parsed: each stops with
+// an error that says why, before the model changes.
+TEST(ServerInfo, BombsStopAtTheLimits) {
+    const auto repeated = [](std::string_view unit, std::size_t times) {
+        std::string out;
+        out.reserve(unit.size() * times);
+        for (std::size_t i = 0; i < times; ++i)
+            out += unit;
+        return out;
+    };
+    const struct {
+        std::string body;
+        const char* why;
+    } cases[] = {
+        {"<LoginURL>" + std::string(kMaxObjectXmlBytes, ' ') + "</LoginURL>", "inflates beyond"},
+        {repeated("<a/>", kMaxObjectXmlElements + 1), "elements"},
+        {"<ServerList>(TServerList)" + repeated("<i/>", kMaxCollectionItems + 1) + "</ServerList>",
+         "items"},
+    };
+    for (const auto& c : cases) {
+        TServerInfo info;
+        info.ServerList().Add().SetHost("kept");
+        try {
+            info.LoadFromString(test::Seal(Doc(c.body)));
+            ADD_FAILURE() << c.why << ": loaded";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+        // a collection's error comes while reading, after the model was cleared
+        if (std::string_view(c.why) != "items") {
+            EXPECT_EQ(info.ServerList().Count(), 1);
+        }
+    }
+    // the largest list allowed still loads
+    TServerInfo info;
+    info.LoadFromString(test::Seal(Doc("<ServerList>(TServerList)" +
+                                       repeated("<i/>", kMaxCollectionItems) + "</ServerList>")));
+    EXPECT_EQ(info.ServerList().Count(), kMaxCollectionItems);
 }
 
 TEST(SecurityFiles, SaveToStreamWritesEnciphedIndentedXml) {

@@ -7,6 +7,7 @@
 #include "base/zlib_stream.h"
 #include "format/cipher/edcode.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -39,6 +40,9 @@ void TMiniResFilePackage::LoadPackageFromFile(const std::filesystem::path& fileN
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec))
         return;
+    // a stream cannot be much larger than what it inflates to
+    if (std::filesystem::file_size(fileName, ec) > kMaxPackageBytes)
+        throw FormatError(fileName.string() + " is larger than a resource package can be");
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         throw FormatError("cannot open " + fileName.string());
@@ -51,12 +55,18 @@ void TMiniResFilePackage::LoadPackageFromFile(const std::filesystem::path& fileN
 // Everything is read and checked on the side first: a damaged package, or a library name the
 // file table already holds, changes nothing.
 void TMiniResFilePackage::LoadPackageFromStream(ByteView stream, std::string_view password) {
-    const Bytes body = ZlibDecompress(stream);
+    const Bytes body = ZlibDecompress(stream, kMaxPackageBytes);
     ByteCursor in(body, "the resource package is damaged");
 
+    // each entry holds at least its two lengths; a count of 0 or less means none
+    constexpr std::size_t kMinEntry = 4 + 4;
+    const auto count = [&in](const char* name, std::size_t most) {
+        return in.Count(std::max(in.Little<std::int32_t>(), 0), kMinEntry, most, name);
+    };
     std::vector<LoadedImage> images;
-    const auto imageFileCount = in.Little<std::int32_t>();
-    for (std::int32_t i = 0; i < imageFileCount; ++i) {
+    const std::size_t imageFileCount = count("ImageFileCount", kMaxPackageLibraries);
+    images.reserve(imageFileCount);
+    for (std::size_t i = 0; i < imageFileCount; ++i) {
         const auto dataSize = in.Little<std::int32_t>();
         const auto nameLen = in.Little<std::int32_t>();
         const std::string name(AsChars(in.Take(in.Length(nameLen, 1, "NameLen"))));
@@ -68,8 +78,9 @@ void TMiniResFilePackage::LoadPackageFromStream(ByteView stream, std::string_vie
     }
 
     std::vector<std::pair<std::string, std::string>> files;
-    const auto fileCount = in.Little<std::int32_t>();
-    for (std::int32_t i = 0; i < fileCount; ++i) {
+    const std::size_t fileCount = count("FileCount", kMaxPackageFiles);
+    files.reserve(fileCount);
+    for (std::size_t i = 0; i < fileCount; ++i) {
         const auto valueLen = in.Little<std::int32_t>();
         const auto nameLen = in.Little<std::int32_t>();
         std::string name(AsChars(in.Take(in.Length(nameLen, 1, "NameLen"))));

@@ -23,6 +23,12 @@ std::string ImageKey(std::string_view fileName);
 // The file table's key: the whole name, ASCII letters upper-cased.
 std::string FileKey(std::string_view fileName);
 
+// What a package may describe: a whole game's libraries and files fit many times over, while a
+// hostile one cannot make the launcher spend more than a few hundred MiB on it.
+inline constexpr std::size_t kMaxPackageBytes = std::size_t{64} << 20; // inflated
+inline constexpr std::size_t kMaxPackageLibraries = 65536;
+inline constexpr std::size_t kMaxPackageFiles = 262144;
+
 class TMiniResFilePackage {
 public:
     TMiniResFilePackage() = default;
@@ -31,7 +37,8 @@ public:
 
     // Does nothing when the file does not exist.
     void LoadPackageFromFile(const std::filesystem::path& fileName, std::string_view password);
-    // Damaged data (zlib, or a package that ends before its counts say) and a library name
+    // Damaged data (zlib, or a package that ends before its counts say, or one beyond the
+    // limits above) and a library name
     // that is already in the file table are FormatErrors; either leaves both tables and
     // Inited as they were. A wrong password is no error: the tables are cleared and Inited
     // is false.

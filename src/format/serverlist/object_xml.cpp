@@ -74,6 +74,9 @@ void ReadCollection(const pugi::xml_node& element, const PropertyInfo& property,
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
+        if (index == kMaxCollectionItems)
+            throw FormatError(std::string(property.name) + " holds more than " +
+                              std::to_string(kMaxCollectionItems) + " items");
         TuCollectionItem& item = collection.Add();
         try {
             ReadObject(child, item);
@@ -175,6 +178,17 @@ void AppendLeaf(std::string& out, std::string_view name, std::string_view text, 
 }
 
 } // namespace
+
+void CheckObjectXmlSize(std::string_view xml, const char* what) {
+    if (xml.size() > kMaxObjectXmlBytes)
+        throw FormatError(std::string(what) + " is larger than " +
+                          std::to_string(kMaxObjectXmlBytes >> 20) + " MiB");
+    // every element starts with one; counted before pugixml spends memory on them
+    if (std::count(xml.begin(), xml.end(), '<') >
+        static_cast<std::ptrdiff_t>(kMaxObjectXmlElements))
+        throw FormatError(std::string(what) + " holds more than " +
+                          std::to_string(kMaxObjectXmlElements) + " elements");
+}
 
 void ReadObject(const pugi::xml_node& element, TPersistent& object) {
     const std::span<const PropertyInfo> properties = object.StoredProperties();

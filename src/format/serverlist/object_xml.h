@@ -17,6 +17,14 @@ namespace kelp {
 inline constexpr unsigned kObjectXmlParseOptions =
     pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
+// What a document may hold: ten thousand servers with their update items take a few MiB and
+// a hundred thousand elements; a hostile document stops here instead of costing gigabytes.
+inline constexpr std::size_t kMaxObjectXmlBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxObjectXmlElements = 1'000'000;
+inline constexpr int kMaxCollectionItems = 16384;
+// Raises a FormatError naming what when xml is beyond the two limits, before it is parsed.
+void CheckObjectXmlSize(std::string_view xml, const char* what);
+
 // Every stored property of object takes the text of the first child element with its name
 // (letter case ignored); properties without one keep their values. A property's bad value is
 // skipped or, for integers, raised as a FormatError, leaving the properties read before it

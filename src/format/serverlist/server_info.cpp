@@ -115,7 +115,8 @@ void TServerInfo::LoadFromStream(std::istream& Stream, std::string_view Password
 }
 
 void TServerInfo::LoadFromBytes(ByteView Payload, std::string_view Password) {
-    Bytes xml = ZlibDecompress(Decipher(Payload, Password));
+    Bytes xml = ZlibDecompress(Decipher(Payload, Password), kMaxObjectXmlBytes);
+    CheckObjectXmlSize(AsChars(xml), "the server list");
     // The inflated bytes are ours to spend: parse them in place rather than copy them.
     pugi::xml_document document;
     ReadParsed(document, document.load_buffer_inplace(xml.data(), xml.size(),
@@ -123,6 +124,7 @@ void TServerInfo::LoadFromBytes(ByteView Payload, std::string_view Password) {
 }
 
 void TServerInfo::LoadFromXml(std::string_view Xml) {
+    CheckObjectXmlSize(Xml, "the server list");
     pugi::xml_document document;
     ReadParsed(document, document.load_buffer(Xml.data(), Xml.size(), kObjectXmlParseOptions,
                                               pugi::encoding_utf8));

@@ -34,6 +34,7 @@ public:
 
     void ReadObject(StreamObject& object, int depth) {
         Enter(depth);
+        Spend();
         if ((Peek() & 0xF0) == 0xF0) {
             object.prefix = Byte();
             if (*object.prefix & 0x02) {
@@ -61,6 +62,7 @@ public:
 
     StreamValue Value(int depth) {
         Enter(depth);
+        Spend();
         StreamValue v;
         const std::uint8_t tag = Byte();
         if (tag > kLastValueType)
@@ -122,8 +124,10 @@ public:
             break;
         }
         case ValueType::vaSet:
-            for (std::string member = ShortString(); !member.empty(); member = ShortString())
+            for (std::string member = ShortString(); !member.empty(); member = ShortString()) {
+                Spend();
                 v.set.push_back(std::move(member));
+            }
             break;
         case ValueType::vaCollection:
             while (Peek() != 0) {
@@ -154,6 +158,12 @@ private:
         if (depth > kMaxStreamDepth)
             Fail("nested deeper than " + std::to_string(kMaxStreamDepth) + " levels");
     }
+    void Spend() {
+        if (++items_ > kMaxStreamItems)
+            Fail("more than " + std::to_string(kMaxStreamItems) + " objects and values");
+    }
+
+    std::size_t items_ = 0;
 };
 
 class Writer {

@@ -95,6 +95,10 @@ struct StreamObject {
 
 // Limits that keep a hostile stream from exhausting the stack or memory.
 inline constexpr int kMaxStreamDepth = 64;
+// Objects, properties, values and set members in one stream: a skin of hundreds of components
+// holds tens of thousands. Each costs far more memory than its byte in the stream, so a
+// stream of a billion empty values stops here.
+inline constexpr std::size_t kMaxStreamItems = std::size_t{1} << 18;
 
 // Reads "TPF0" and the root object into root. On a damaged stream a FormatError names the
 // offset; what was read before it stays in root, as the skin loader relies on.

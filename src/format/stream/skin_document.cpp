@@ -10,7 +10,7 @@ Bytes EncodeSkinDocument(ByteView componentStream, const IvSource& iv) {
 }
 
 Bytes DecodeSkinDocument(ByteView document) {
-    return ZlibDecompress(Decipher(document, keys::kSkinPassword));
+    return ZlibDecompress(Decipher(document, keys::kSkinPassword), kMaxSkinStreamBytes);
 }
 
 } // namespace kelp

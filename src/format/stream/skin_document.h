@@ -9,7 +9,11 @@
 namespace kelp {
 
 Bytes EncodeSkinDocument(ByteView componentStream, const IvSource& iv = RandomIv);
-// Wrong password or damage surfaces as the decompressor's FormatError.
+// A component stream inflates to this at most: pictures of a few MiB each fit many times over.
+inline constexpr std::size_t kMaxSkinStreamBytes = std::size_t{128} << 20;
+
+// Wrong password, damage or a stream beyond the limit surface as the decompressor's
+// FormatError.
 Bytes DecodeSkinDocument(ByteView document);
 
 } // namespace kelp
