@@ -127,6 +127,19 @@ TEST_F(Retrieval, FallsBackThroughTheBackups) {
     EXPECT_NE(log_.front().find("Couldn't connect"), std::string::npos) << log_.front();
 }
 
+// A main address that keeps sending a byte now and then never stalls, yet gives way.
+TEST_F(Retrieval, ASlowSenderGivesWayToTheBackup) {
+    const test::TricklingServer slow;
+    request_.timeoutSeconds = 1;
+    const ServerListResult result =
+        Run({"http://127.0.0.1:" + std::to_string(slow.Port()) + "/list.html",
+             web_.Url("/list.html"), ""});
+    EXPECT_TRUE(result.usable);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_NE(log_.front().find("imed out"), std::string::npos) << log_.front();
+    fs::remove(result.securityListPath);
+}
+
 TEST_F(Retrieval, AppliesTheDocument) {
     std::ofstream(request_.settingsFile); // created empty: the document's values stay
     const ServerListResult result = Run({web_.Url("/list.html"), "", ""});
@@ -165,12 +178,15 @@ TEST_F(Retrieval, FastestSiteCountsA404AsAnAnswer) {
     // the site that never answers is cancelled once another has answered
     const std::string sites = dead + "\n" + refused + "/\r\n" + web_.Url("/mini") + "\n\n";
     EXPECT_EQ(ChooseFastestSite(sites, nullptr), web_.Url("/mini/"));
+    // none answers in time: refused, silent, or sending too slowly to finish
+    const test::TricklingServer slow;
+    const std::string trickle = "http://127.0.0.1:" + std::to_string(slow.Port());
     std::vector<std::string> log;
-    EXPECT_EQ(
-        ChooseFastestSite(
-            refused + "\n" + dead, [&](const std::string& line) { log.push_back(line); }, {}, 1),
-        "");
-    EXPECT_EQ(log.size(), 2u); // both failures, the time-out among them
+    EXPECT_EQ(ChooseFastestSite(
+                  refused + "\n" + dead + "\n" + trickle,
+                  [&](const std::string& line) { log.push_back(line); }, {}, 1),
+              "");
+    EXPECT_EQ(log.size(), 3u); // every failure, the time-outs among them
 }
 
 TEST(ServerChoice, DottedAddressesAreFoundAnywhere) {

@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace kelp::test {
 
@@ -76,6 +78,40 @@ SilentListener::SilentListener(Silence silence) {
 SilentListener::~SilentListener() {
     if (filler_ >= 0)
         ::close(filler_);
+    ::close(listener_);
+}
+
+TricklingServer::TricklingServer(std::chrono::milliseconds interval) {
+    listener_ = BoundSocket(port_);
+    if (::listen(listener_, 16) != 0) {
+        ::close(listener_);
+        Fail("listen");
+    }
+    thread_ = std::jthread([this, interval](std::stop_token stop) {
+        std::vector<int> clients;
+        static constexpr char kHead[] =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000000\r\n\r\n";
+        while (!stop.stop_requested()) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, static_cast<int>(interval.count())) > 0) {
+                const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    // the request is left unread: the answer does not depend on it
+                    (void)!::send(client, kHead, sizeof kHead - 1, MSG_NOSIGNAL);
+                    clients.push_back(client);
+                }
+            }
+            for (const int client : clients)
+                (void)!::send(client, "<", 1, MSG_NOSIGNAL);
+        }
+        for (const int client : clients)
+            ::close(client);
+    });
+}
+
+TricklingServer::~TricklingServer() {
+    thread_.request_stop();
+    thread_.join();
     ::close(listener_);
 }
 

@@ -2,7 +2,9 @@
 
 // Loopback ports that misbehave on purpose, for the failure paths of network clients.
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace kelp::test {
 
@@ -28,6 +30,23 @@ private:
     int listener_ = -1;
     int filler_ = -1;
     std::uint16_t port_ = 0;
+};
+
+// An HTTP server on loopback that answers every request with a 200 and then a body of one
+// byte every interval, never ending: a sender too slow to finish, yet never quite stalled.
+class TricklingServer {
+public:
+    explicit TricklingServer(std::chrono::milliseconds interval = std::chrono::milliseconds(200));
+    ~TricklingServer();
+    TricklingServer(const TricklingServer&) = delete;
+    TricklingServer& operator=(const TricklingServer&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::jthread thread_;
 };
 
 } // namespace kelp::test

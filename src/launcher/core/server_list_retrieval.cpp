@@ -58,8 +58,9 @@ protected:
     void Execute(JobContext& context) override {
         if (address_.empty())
             throw FormatError("no address");
-        const net::HttpResponse response =
-            net::Get(address_, Options(context.Stop(), true, kMaxListBytes));
+        net::HttpOptions options = Options(context.Stop(), true, kMaxListBytes);
+        options.totalTimeoutSeconds = request_.timeoutSeconds;
+        const net::HttpResponse response = net::Get(address_, options);
         if (response.status < 200 || response.status > 299)
             throw net::HttpError("HTTP status " + std::to_string(response.status) + " from " +
                                  address_);

@@ -19,13 +19,17 @@ namespace kelp::launcher {
 
 // List address 1 with this value (or empty) means the built-in list.
 inline constexpr std::string_view kLocalList = "local";
+// A list is small: an address that has not delivered it by then gives way to the next one,
+// however slowly it keeps sending.
+inline constexpr long kListTimeoutSeconds = 20;
 
 struct ServerListRequest {
     std::array<std::string, 3> lists; // main, first and second backup
     std::filesystem::path gameFolder;
     std::filesystem::path settingsFile;
-    std::vector<std::string> screenModes; // what the settings file's resolution may be
-    GameSettings settings;                // the values before any document
+    std::vector<std::string> screenModes;      // what the settings file's resolution may be
+    GameSettings settings;                     // the values before any document
+    long timeoutSeconds = kListTimeoutSeconds; // per address, the whole transfer
 };
 
 struct ServerListResult {
