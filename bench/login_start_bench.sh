@@ -11,6 +11,7 @@ runs=${2:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen KELP_LOGIN_EXIT_AFTER_SKIN=1 XDG_RUNTIME_DIR=$work
+export KELP_MODULE_DIR=$build/src/skin/webview
 mkdir -p "$work/game/Data" "$work/game/Map" "$work/game/Wav"
 : >"$work/game/Data/Prguse.wzl"
 "$build/src/tools/kelp" generate --template "$build/src/launcher/login" \

@@ -1,6 +1,7 @@
 #include "skin/web_view_module.h"
 
 #include "base/logger.h"
+#include "platform/code_trust.h"
 #include "skin/gui_mailbox.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,11 @@ CreateWebViewFunction LoadModule(const std::vector<fs::path>& candidates) {
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) {
             tried += "; " + file.string() + ": not there";
+            continue;
+        }
+        // code another user could have put there runs as the player: refused
+        if (const std::string problem = platform::CodeTrustProblem(file); !problem.empty()) {
+            tried += "; " + file.string() + ": refused, " + problem;
             continue;
         }
         QLibrary library(FileName(file));
@@ -170,9 +176,6 @@ std::vector<fs::path> WebViewModule::Candidates() {
     std::vector<fs::path> folders;
     if (const char* folder = Env("KELP_MODULE_DIR"))
         folders.emplace_back(folder);
-#ifdef KELP_WEBVIEW_BUILD_DIR
-    folders.emplace_back(KELP_WEBVIEW_BUILD_DIR);
-#endif
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec)

@@ -27,8 +27,9 @@ public:
 
     // The files tried, in order: the file named by KELP_WEBVIEW_MODULE alone when it is set (to
     // use one module and no other, or none); otherwise libkelp_webview.so in KELP_MODULE_DIR,
-    // in the build tree's module folder compiled in here, and next to the running program. A
-    // generated launcher is copied anywhere, so the last place is the one players rely on.
+    // then next to the running program. A generated launcher is copied anywhere, so the last
+    // place is the one players rely on. A file that another user could have written is
+    // refused when loading.
     static std::vector<std::filesystem::path> Candidates();
 };
 

@@ -1,3 +1,4 @@
+#include "platform/code_trust.h"
 #include "platform/display.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
@@ -168,6 +169,44 @@ TEST(Shortcut, WrittenOnceWithTheLauncherQuoted) {
     fs::remove_all(desktop);
 }
 
+// Code is loaded only from what no other user could have written: the file and its folder.
+TEST(CodeTrust, NobodyElseMayHaveWrittenTheFileOrItsFolder) {
+    const fs::path root = fs::temp_directory_path() / ("kelp-trust-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path safe = root / "safe", open = root / "open";
+    fs::create_directories(safe);
+    fs::create_directories(open);
+    fs::permissions(safe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::permissions(open, fs::perms::all);
+    std::ofstream(safe / "module.so") << "x";
+    std::ofstream(safe / "anyone.so") << "x";
+    fs::permissions(safe / "anyone.so", fs::perms::others_write, fs::perm_options::add);
+    std::ofstream(open / "module.so") << "x";
+    fs::create_symlink(open / "module.so", safe / "link.so");
+    fs::permissions(safe / "module.so", fs::perms::group_write, fs::perm_options::add);
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"safe/module.so", ""}, // the user's own, group-writable as under umask 002
+        {"safe/anyone.so", "may be written by anyone"},
+        {"open/module.so", "may be written by anyone"}, // the folder
+        {"safe/link.so", "may be written by anyone"},   // what the link leads to
+        {"safe/missing.so", "No such file"},
+        {"safe", "not a regular file"},
+    };
+    for (const auto& [name, problem] : cases) {
+        const std::string found = CodeTrustProblem(root / name);
+        if (*problem == '\0')
+            EXPECT_EQ(found, "") << name;
+        else
+            EXPECT_NE(found.find(problem), std::string::npos) << name << ": " << found;
+    }
+    if (::getuid() == 0) { // only root can give a file away
+        ASSERT_EQ(::chown((safe / "module.so").c_str(), 65534, 65534), 0);
+        EXPECT_NE(CodeTrustProblem(safe / "module.so").find("another user"), std::string::npos);
+    }
+    fs::remove_all(root);
+}
+
 // A program run for a test, ended with it.
 class Helper {
 public:
@@ -198,12 +237,13 @@ private:
     pid_t pid_ = 0;
 };
 
-// A private X server: a 24-bit screen, as true-colour displays report themselves.
+// A private X server: a 24-bit screen, as true-colour displays report themselves. It must not
+// reset when our probe's connection closes, or the compositing manager finds no server.
 TEST(Display, AlphaNeedsACompositingManager) {
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     const Helper server({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
-                         "320x240x24", "-nolisten", "tcp"});
+                         "320x240x24", "-nolisten", "tcp", "-noreset"});
     ::close(pipe[1]);
     ASSERT_TRUE(server.Started());
     std::string number;

@@ -181,24 +181,31 @@ TEST(WebBrowserMissingModule, BlankPageStaysAndTheLoaderSaysWhyOnce) {
     const std::string notALibrary =
         folder.filePath(QStringLiteral("libkelp_webview.so")).toStdString();
     { std::ofstream(notALibrary) << "not a library\n"; }
-    for (const std::string& module : {std::string("/nonexistent/libkelp_webview.so"), notALibrary})
+    // the real module, where anyone could have put it
+    const fs::path open = fs::path(folder.path().toStdString()) / "open";
+    fs::create_directory(open);
+    fs::permissions(open, fs::perms::all);
+    fs::copy_file(fs::path(KELP_TEST_WEBVIEW_DIR) / "libkelp_webview.so",
+                  open / "libkelp_webview.so");
+    const std::string planted = (open / "libkelp_webview.so").string();
+    for (const std::string& module :
+         {std::string("/nonexistent/libkelp_webview.so"), notALibrary, planted})
         EXPECT_EXIT(StayBlankWithout(module.c_str()), testing::ExitedWithCode(0), "") << module;
 }
 
-TEST(WebViewModule, LooksWhereItIsToldThenInTheBuildTreeThenBesideTheProgram) {
+// Never a folder of the build that made the program: a launcher carries that path to players.
+TEST(WebViewModule, LooksWhereItIsToldThenBesideTheProgram) {
     const fs::path file = "libkelp_webview.so";
-    const fs::path build = fs::path(KELP_TEST_WEBVIEW_DIR) / file;
     const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / file;
     {
         ScopedEnv exact("KELP_WEBVIEW_MODULE", nullptr);
         ScopedEnv folder("KELP_MODULE_DIR", nullptr);
-        EXPECT_EQ(WebViewModule::Candidates(), (std::vector<fs::path>{build, beside}));
+        EXPECT_EQ(WebViewModule::Candidates(), std::vector<fs::path>{beside});
     }
     {
         ScopedEnv exact("KELP_WEBVIEW_MODULE", "");
         ScopedEnv folder("KELP_MODULE_DIR", "/opt/kelp");
-        EXPECT_EQ(WebViewModule::Candidates(),
-                  (std::vector<fs::path>{"/opt/kelp" / file, build, beside}));
+        EXPECT_EQ(WebViewModule::Candidates(), (std::vector<fs::path>{"/opt/kelp" / file, beside}));
     }
     {
         ScopedEnv exact("KELP_WEBVIEW_MODULE", "/srv/engine.so");
