@@ -102,16 +102,6 @@ void StartDetachedScript(const fs::path& script) {
         ::waitpid(first, nullptr, 0);
 }
 
-fs::path TemporaryName(const std::string& extension) {
-    std::string pattern = (fs::temp_directory_path() / "tmpXXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw std::runtime_error(std::string("no temporary name: ") + std::strerror(errno));
-    ::close(fd);
-    ::unlink(pattern.c_str());
-    return pattern + extension;
-}
-
 fs::path CreateTemporaryFile(const std::string& extension) {
     std::string pattern = (fs::temp_directory_path() / "tmpXXXXXX").string() + extension;
     const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));

@@ -24,9 +24,6 @@ bool IsRunning(ProcessId process);
 // inherit it.
 void StartDetachedScript(const std::filesystem::path& script);
 
-// A fresh, unused name in the temporary folder: prefix "tmp", then the extension.
-std::filesystem::path TemporaryName(const std::string& extension);
-
 // A fresh empty file made for us alone in the temporary folder: prefix "tmp", then the
 // extension. Nothing else can have put a link there first.
 std::filesystem::path CreateTemporaryFile(const std::string& extension);

@@ -2,18 +2,31 @@
 
 #include "platform/process.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace kelp::platform {
 
+bool ScriptCanName(const std::string& text) {
+    // sh would take them quoted, but a path with a line break is no path a player chose
+    return std::none_of(text.begin(), text.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
 std::string ShellQuote(const std::string& text) {
-    for (const unsigned char c : text)
-        if (c == '\'' || c == '"' || c == '%' || c < 0x20 || c == 0x7F)
-            throw std::invalid_argument("a script cannot name \"" + text + "\" safely");
-    return "'" + text + "'";
+    if (!ScriptCanName(text))
+        throw std::invalid_argument("a script cannot name \"" + text + "\" safely");
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 std::string RelocationScript(const fs::path& oldFile, const fs::path& newFile, long long process) {
@@ -28,16 +41,28 @@ std::string RelocationScript(const fs::path& oldFile, const fs::path& newFile, l
            " ]; do rm -f -- " + oldQuoted + " || sleep 1; done\n" + "rm -f -- \"$0\"\n";
 }
 
-void RunScript(const std::string& text) {
-    const fs::path script = TemporaryName(".sh");
-    {
-        std::ofstream out(script, std::ios::binary);
-        out << text;
-        if (!out)
-            return;
+fs::path RunScript(const std::string& text) {
+    constexpr std::string_view kExtension = ".sh";
+    std::string name = (fs::temp_directory_path() / "tmpXXXXXX").string() + std::string(kExtension);
+    const int fd = ::mkstemps(name.data(), static_cast<int>(kExtension.size()));
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "no temporary script");
+    bool written = ::fchmod(fd, S_IRWXU) == 0;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
     }
-    fs::permissions(script, fs::perms::owner_all, fs::perm_options::replace);
-    StartDetachedScript(script);
+    const int error = errno;
+    written = ::close(fd) == 0 && written;
+    if (!written) {
+        ::unlink(name.c_str());
+        throw std::system_error(error, std::generic_category(), "cannot write " + name);
+    }
+    StartDetachedScript(name);
+    return name;
 }
 
 } // namespace kelp::platform

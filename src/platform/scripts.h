@@ -1,7 +1,7 @@
 #pragma once
 
-// The launcher's own shell scripts. Every path is single-quoted; names that a shell or a
-// script could still misread (quotes, "%", line breaks, control characters) are refused.
+// The launcher's own shell scripts. Every path is single-quoted, its own single quotes
+// spelt '\''; names with line breaks or other control characters are refused.
 
 #include <filesystem>
 #include <string>
@@ -13,10 +13,13 @@ namespace kelp::platform {
 std::string RelocationScript(const std::filesystem::path& oldFile,
                              const std::filesystem::path& newFile, long long process);
 
-// Writes text to a fresh temporary ".sh" and starts it detached.
-void RunScript(const std::string& text);
+// Writes text to a fresh temporary ".sh", made for us alone and written through the handle
+// that made it, and starts it detached. Returns the script's name.
+std::filesystem::path RunScript(const std::string& text);
 
 // 'text' for sh, or std::invalid_argument.
 std::string ShellQuote(const std::string& text);
+// Whether ShellQuote takes text.
+bool ScriptCanName(const std::string& text);
 
 } // namespace kelp::platform

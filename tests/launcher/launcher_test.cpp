@@ -106,6 +106,12 @@ TEST_F(Folder, ValidationPreparesTheFolderAndCopiesTheLauncher) {
     ASSERT_TRUE(same);
     EXPECT_FALSE(same->relaunch);
     EXPECT_FALSE(ValidateGameFolder(dir_ / "gone", launcher));
+    // quotes and "%" are quoted; a line break is refused before anything is copied
+    fs::create_directories(dir_ / "it's 100%");
+    EXPECT_TRUE(ValidateGameFolder(dir_ / "it's 100%", launcher)->relaunch);
+    fs::create_directories(dir_ / "two\nlines");
+    EXPECT_THROW(ValidateGameFolder(dir_ / "two\nlines", launcher), UnusableFolder);
+    EXPECT_FALSE(fs::exists(dir_ / "two\nlines" / "登录器"));
 }
 
 TEST_F(Folder, TheDialogKeepsInvalidChoicesOpen) {

@@ -59,7 +59,8 @@ TEST(InstanceLock, OneHolderPerNameAcrossProcesses) {
 
 TEST(Scripts, QuoteEveryPathAndRefuseWhatCannotBeQuoted) {
     EXPECT_EQ(ShellQuote("/games/传奇 $HOME `x`"), "'/games/传奇 $HOME `x`'");
-    for (const char* bad : {"a'b", "a\"b", "100%", "a\nb", "a\rb"})
+    EXPECT_EQ(ShellQuote("/games/it's \"100%\""), "'/games/it'\\''s \"100%\"'");
+    for (const char* bad : {"a\nb", "a\rb", "a\x7f"})
         EXPECT_THROW(ShellQuote(bad), std::invalid_argument) << bad;
     const std::string script = RelocationScript("/old/登录器", "/game dir/登录器", 4321);
     EXPECT_EQ(script, "#!/bin/sh\n"
@@ -67,19 +68,21 @@ TEST(Scripts, QuoteEveryPathAndRefuseWhatCannotBeQuoted) {
                       "cd '/game dir' && '/game dir/登录器' >/dev/null 2>&1 &\n"
                       "while [ -e '/old/登录器' ]; do rm -f -- '/old/登录器' || sleep 1; done\n"
                       "rm -f -- \"$0\"\n");
-    EXPECT_THROW(RelocationScript("/old/it's", "/new/x", 1), std::invalid_argument);
+    EXPECT_THROW(RelocationScript("/old/a\nb", "/new/x", 1), std::invalid_argument);
 }
 
 // The relocation script waits for the old launcher, starts the copy, removes the old file and
-// itself.
+// itself; the script is the user's alone from the moment it exists.
 TEST(Scripts, RelocationRunsInATemporaryFolder) {
+    // quotes and a percent sign, as a player's folder may have them
+    const std::string kGame = "it's \"100%\" game";
     const fs::path dir =
         fs::temp_directory_path() / ("kelp-relocate-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "old");
-    fs::create_directories(dir / "game folder");
+    fs::create_directories(dir / kGame);
     const fs::path old = dir / "old" / "launcher";
-    const fs::path copy = dir / "game folder" / "launcher";
+    const fs::path copy = dir / kGame / "launcher";
     std::ofstream(old) << "old";
     std::ofstream(copy) << "#!/bin/sh\npwd > started\n";
     fs::permissions(copy, fs::perms::owner_all);
@@ -90,15 +93,17 @@ TEST(Scripts, RelocationRunsInATemporaryFolder) {
         ::_exit(0);
     }
     const std::string text = RelocationScript(old, copy, running);
-    RunScript(text);
-    EXPECT_FALSE(fs::exists(dir / "game folder" / "started")); // not while the old one runs
+    const fs::path script = RunScript(text);
+    EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(dir / kGame / "started")); // not while the old one runs
     ::waitpid(running, nullptr, 0);
-    EXPECT_TRUE(Eventually([&] { return fs::exists(dir / "game folder" / "started"); }));
+    EXPECT_TRUE(Eventually([&] { return fs::exists(dir / kGame / "started"); }));
     EXPECT_TRUE(Eventually([&] { return !fs::exists(old); }));
-    std::ifstream started(dir / "game folder" / "started");
+    EXPECT_TRUE(Eventually([&] { return !fs::exists(script); }));
+    std::ifstream started(dir / kGame / "started");
     std::string where;
     std::getline(started, where);
-    EXPECT_EQ(fs::path(where), fs::canonical(dir / "game folder"));
+    EXPECT_EQ(fs::path(where), fs::canonical(dir / kGame));
     fs::remove_all(dir);
 }
 
@@ -112,12 +117,7 @@ TEST(Process, StartsInItsFolderAndIsWatched) {
     EXPECT_FALSE(IsRunning(0));
 }
 
-TEST(Process, TemporaryNamesAndTheDesktop) {
-    const fs::path a = TemporaryName(".sh"), b = TemporaryName(".sh");
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.extension(), ".sh");
-    EXPECT_EQ(a.filename().string().rfind("tmp", 0), 0u);
-    EXPECT_FALSE(fs::exists(a));
+TEST(Process, TheDesktop) {
     ::setenv("XDG_DESKTOP_DIR", "/home/player/桌面", 1);
     EXPECT_EQ(DesktopFolder(), fs::path("/home/player/桌面"));
     ::unsetenv("XDG_DESKTOP_DIR");

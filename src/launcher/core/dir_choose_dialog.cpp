@@ -129,8 +129,15 @@ void TfrmDirChoose::accept() {
     if (proposal_ && !std::filesystem::exists(*proposal_, ec))
         std::filesystem::create_directories(*proposal_, ec);
     const QListWidgetItem* item = ListClientDirs.currentItem();
-    if (item)
-        result_ = ValidateGameFolder(item->text().toStdString(), launcher_);
+    try {
+        if (item)
+            result_ = ValidateGameFolder(item->text().toStdString(), launcher_);
+    } catch (const UnusableFolder&) {
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("提示"),
+                    QStringLiteral("　　选择目录的路径中含有换行等控制字符，登录器无法在\r\n"
+                                   "那里启动，请选择或新建其他目录"));
+        return;
+    }
     if (!result_) {
         ShowMessage(this, QMessageBox::Warning, QStringLiteral("提示"),
                     QStringLiteral("　　选择目录不是有效的Quill根目录，请选择列表中\r\n"

@@ -181,7 +181,15 @@ int RunLauncher(int argc, char** argv) {
             platform::RunScript(platform::RelocationScript(
                 executable, fs::path(game->gameFolder) / executable.filename(), ::getpid()));
         } catch (const std::exception& e) {
+            // the player must not be left with nothing on the screen
             std::cerr << "login: " << e.what() << "\n";
+            if (!test_hooks::NoDialogs())
+                QMessageBox::critical(
+                    nullptr, QString::fromStdString(title),
+                    QStringLiteral(
+                        "无法从游戏目录重新启动登录器：%1\n请直接运行游戏目录中的登录器。")
+                        .arg(QString::fromStdString(e.what())));
+            return 1;
         }
         return 0;
     }

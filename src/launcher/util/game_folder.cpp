@@ -2,6 +2,7 @@
 
 #include "base/game_path.h"
 #include "base/text_compare.h"
+#include "platform/scripts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -200,6 +201,10 @@ std::optional<ChosenFolder> ValidateGameFolder(const fs::path& chosen, const fs:
     const fs::path target = chosen / launcher.filename();
     if (fs::weakly_canonical(launcher.parent_path(), ec) == fs::weakly_canonical(chosen, ec))
         return result;
+    // the copy is started by a script: refused now rather than after copying
+    for (const fs::path& path : {launcher, target})
+        if (!platform::ScriptCanName(path.string()))
+            throw UnusableFolder("a script cannot name " + path.string());
     if (fs::exists(target, ec) && !fs::remove(target, ec))
         return result; // cannot replace it: run on from here
     if (fs::copy_file(launcher, target, ec))

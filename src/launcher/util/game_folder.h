@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,16 @@ struct ChosenFolder {
     fs::path gameFolder;   // with its trailing separator
     bool relaunch = false; // the launcher copied itself there and must be started from it
 };
+// A folder the launcher cannot start its copy from: its path holds a line break or another
+// control character.
+class UnusableFolder : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Makes a chosen folder the game folder: it must exist; data, Map and Wav are created; the
-// launcher is copied in when it runs from elsewhere. nullopt when the folder is not usable.
+// launcher is copied in when it runs from elsewhere. nullopt when the folder is not usable;
+// UnusableFolder, before anything is copied, when the copy could not be started from there.
 std::optional<ChosenFolder> ValidateGameFolder(const fs::path& chosen, const fs::path& launcher);
 
 // The folder with a trailing separator, as every other part expects it.
