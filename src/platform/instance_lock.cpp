@@ -1,6 +1,7 @@
 #include "platform/instance_lock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -8,7 +9,9 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -69,21 +72,54 @@ struct InstanceLock::Listener {
     }
 };
 
+namespace {
+
+// A folder of this user's where nobody else may make or replace a file, links not followed.
+bool PrivateFolder(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
 std::string InstanceFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && std::filesystem::is_directory(runtime))
+    if (runtime && *runtime && PrivateFolder(runtime))
         return runtime;
-    return std::filesystem::temp_directory_path().string();
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path base;
+    if (cache && *cache)
+        base = cache;
+    else if (home && *home)
+        base = std::filesystem::path(home) / ".cache";
+    else
+        throw std::system_error(ENOENT, std::generic_category(),
+                                "no folder for the launcher's lock: neither XDG_RUNTIME_DIR, "
+                                "XDG_CACHE_HOME nor HOME is usable");
+    std::error_code ec;
+    std::filesystem::create_directories(base, ec);
+    const std::string folder = (base / "kelp-run").string();
+    if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+        throw std::system_error(errno, std::generic_category(), "cannot make " + folder);
+    if (!PrivateFolder(folder))
+        throw std::system_error(EPERM, std::generic_category(),
+                                folder + " is not a folder of this user's alone");
+    return folder;
 }
 
 std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& name) {
     const std::string lockPath = InstanceFolder() + "/" + FileName(name) + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return nullptr;
+        throw std::system_error(errno, std::generic_category(), "cannot open " + lockPath);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
-        return nullptr;
+        if (error == EWOULDBLOCK)
+            return nullptr;
+        throw std::system_error(error, std::generic_category(), "cannot lock " + lockPath);
     }
     return std::unique_ptr<InstanceLock>(new InstanceLock(fd, SocketPath(name)));
 }
@@ -149,14 +185,24 @@ bool SendRaise(const std::string& socketPath) {
 } // namespace
 
 bool InstanceLock::RaiseRunningInstance(const std::string& name) {
-    return SendRaise(SocketPath(name));
+    try {
+        return SendRaise(SocketPath(name));
+    } catch (const std::system_error&) {
+        return false; // no folder, so no launcher listening there
+    }
 }
 
 int InstanceLock::RaiseRunningInstances(const std::string& prefix) {
     const std::string start = FileName(prefix);
     int raised = 0;
+    std::string folder;
+    try {
+        folder = InstanceFolder();
+    } catch (const std::system_error&) {
+        return 0;
+    }
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(InstanceFolder(), ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string file = entry.path().filename().string();
         if (file.rfind(start, 0) == 0 && entry.path().extension() == ".sock")
             raised += SendRaise(entry.path().string()) ? 1 : 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-// One running launcher per title: a lock file under the runtime folder, and a local socket
+// One running launcher per title: a lock file in a folder of the user's own, and a local socket
 // through which a second start asks the first to bring its splash window forward.
 
 #include <functional>
@@ -11,7 +11,8 @@ namespace kelp::platform {
 
 class InstanceLock {
 public:
-    // nullptr when another process holds the lock of this name.
+    // nullptr when another process holds the lock of this name; std::system_error when the
+    // lock cannot be had at all (no private folder for it, the file cannot be made).
     static std::unique_ptr<InstanceLock> Acquire(const std::string& name);
     // Asks the holder of the lock to raise its windows; false when no one listened.
     static bool RaiseRunningInstance(const std::string& name);
@@ -33,7 +34,10 @@ private:
     std::unique_ptr<Listener> listener_;
 };
 
-// Where the lock and socket of a name live ($XDG_RUNTIME_DIR, else the temporary folder).
+// Where the locks and sockets live: $XDG_RUNTIME_DIR when only the user may write there, else
+// "kelp-run" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made with mode 0700.
+// Never a folder others may write, where their files could block or stand in for ours.
+// std::system_error when there is no such folder.
 std::string InstanceFolder();
 
 } // namespace kelp::platform

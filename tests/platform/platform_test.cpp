@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,11 +30,38 @@ bool Eventually(const std::function<bool()>& done) {
     return done();
 }
 
-// Whether another process can take the lock of name: 0 it could, 1 it could not.
+// An environment variable set for a scope, then as it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value)
+        : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Whether another process can take the lock of name: 0 it could, 1 it could not, 2 it could not
+// even try.
 int OtherProcessAcquires(const std::string& name) {
     const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(InstanceLock::Acquire(name) ? 0 : 1);
+    if (child == 0) {
+        try {
+            ::_exit(InstanceLock::Acquire(name) ? 0 : 1);
+        } catch (const std::system_error&) {
+            ::_exit(2);
+        }
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
     return WEXITSTATUS(status);
@@ -55,6 +83,36 @@ TEST(InstanceLock, OneHolderPerNameAcrossProcesses) {
     }
     EXPECT_EQ(OtherProcessAcquires(name), 0);
     EXPECT_FALSE(InstanceLock::RaiseRunningInstance(name));
+}
+
+// Without a runtime folder of the user's own the lock goes to the user's cache, never to a
+// shared folder; a lock that cannot be opened is told apart from one that is held.
+TEST(InstanceLock, LivesInAFolderOfTheUsersAlone) {
+    const fs::path root = fs::temp_directory_path() / ("kelp-lock-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "shared");
+    fs::permissions(root / "shared", fs::perms::all); // as /tmp is
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", (root / "shared").string());
+    const ScopedEnv cache("XDG_CACHE_HOME", (root / "cache").string());
+    const fs::path folder = root / "cache" / "kelp-run";
+    EXPECT_EQ(InstanceFolder(), folder.string());
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const std::string name = "_Kelp_LOGIN_lock-test";
+    fs::create_directory(folder / (name + ".lock")); // stands where the lock file must go
+    EXPECT_THROW(InstanceLock::Acquire(name), std::system_error);
+    EXPECT_EQ(OtherProcessAcquires(name), 2);
+    fs::remove(folder / (name + ".lock"));
+    fs::create_symlink(root / "elsewhere", folder / (name + ".lock"));
+    EXPECT_THROW(InstanceLock::Acquire(name), std::system_error);
+    EXPECT_FALSE(fs::exists(root / "elsewhere"));
+    fs::remove(folder / (name + ".lock"));
+    EXPECT_NE(InstanceLock::Acquire(name), nullptr);
+
+    // a cache folder others may write is no home for it either
+    fs::permissions(folder, fs::perms::all);
+    EXPECT_THROW(InstanceFolder(), std::system_error);
+    fs::remove_all(root);
 }
 
 TEST(Scripts, QuoteEveryPathAndRefuseWhatCannotBeQuoted) {

@@ -142,10 +142,23 @@ int RunLauncher(int argc, char** argv) {
     const std::string instance = kInstancePrefix + title;
 
     // 3: a second start of this title brings the running launchers forward and ends
-    std::unique_ptr<platform::InstanceLock> lock = platform::InstanceLock::Acquire(instance);
-    if (!lock) {
-        platform::InstanceLock::RaiseRunningInstances(kInstancePrefix);
+    std::unique_ptr<platform::InstanceLock> lock;
+    std::string lockProblem; // no lock to be had: the launcher runs on, and says so
+    try {
+        lock = platform::InstanceLock::Acquire(instance);
+    } catch (const std::system_error& e) {
+        lockProblem = e.what();
+    }
+    if (!lock && lockProblem.empty()) {
+        const int raised = platform::InstanceLock::RaiseRunningInstances(kInstancePrefix);
         std::cout << "login: " << title << " is already running" << std::endl;
+        if (raised == 0 && !test_hooks::NoDialogs()) {
+            // the other one cannot come forward: the player must still hear of it
+            if (!app)
+                app.emplace(argc, argv);
+            QMessageBox::information(nullptr, QString::fromStdString(title),
+                                     QStringLiteral("登录器已经在运行，请在任务栏中找到它。"));
+        }
         return 0;
     }
 
@@ -209,14 +222,24 @@ int RunLauncher(int argc, char** argv) {
         controller->SetLaunchContext({executable, game->gameFolder, launcher->Record()});
         TFrmSetting settings(&main);
         controller->SetSettingsDialog(&settings);
-        lock->Listen([&splash] {
-            QMetaObject::invokeMethod(&splash, [&splash] {
-                splash.showNormal();
-                splash.raise();
-                splash.activateWindow();
-                splash.AlginMainForm();
+        if (!lockProblem.empty()) {
+            std::cerr << "login: " << lockProblem << "\n";
+            Log("无法确认登录器是否已在运行:" + lockProblem);
+            if (!test_hooks::NoDialogs())
+                QMessageBox::warning(
+                    nullptr, QString::fromStdString(title),
+                    QStringLiteral("无法确认登录器是否已在运行（%1），登录器将继续运行。")
+                        .arg(QString::fromStdString(lockProblem)));
+        }
+        if (lock)
+            lock->Listen([&splash] {
+                QMetaObject::invokeMethod(&splash, [&splash] {
+                    splash.showNormal();
+                    splash.raise();
+                    splash.activateWindow();
+                    splash.AlginMainForm();
+                });
             });
-        });
         SkinReader::Result skin = skinReader.Take();
         if (!skin.readError.empty())
             Log("读取皮肤失败:" + skin.readError);
