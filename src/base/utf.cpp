@@ -67,6 +67,16 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
     return 1;
 }
 
+std::string CutUtf8(std::string text, std::size_t max) {
+    if (text.size() <= max)
+        return text;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 void AppendUtf16(std::u16string& out, std::string_view utf8) {
     out.reserve(out.size() + utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {

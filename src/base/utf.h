@@ -21,4 +21,7 @@ std::string Utf8FromUtf16Le(ByteView bytes);
 // Length in bytes of the UTF-8 sequence starting with lead, 1 for a byte that cannot start one.
 std::size_t Utf8SequenceLength(unsigned char lead);
 
+// Cut to at most max bytes, never inside a UTF-8 sequence.
+std::string CutUtf8(std::string text, std::size_t max);
+
 } // namespace kelp

@@ -209,6 +209,44 @@ TEST_F(Launcher, ExtractionSkipsHostileAndLockedEntriesOnly) {
     EXPECT_EQ(log_[hostile.size()], "释放内嵌资源错误:文件被占用无法操作。f.txt");
 }
 
+// Another user of the machine may plant links at the names older versions wrote through; the
+// generated launcher and the extracted files never write through them.
+TEST_F(Launcher, PlantedLinksBesideTheTargetsAreNeverWrittenThrough) {
+    const fs::path victim = dir_ / "outside" / "victim.txt";
+    WriteFile(victim, Pattern(10, 8));
+    fs::create_directories(dir_ / "game" / "Data");
+    fs::create_symlink(victim, dir_ / "Kelp.exe.partial");
+    fs::create_symlink(victim, dir_ / "game" / "Data" / "新手指南.txt.partial");
+    const fs::path guide = Source("新手指南.txt", Pattern(3000, 4));
+    Make({{"Data", guide.string(), true, true}});
+    const auto outcomes = Extract();
+
+    EXPECT_EQ(ReadFile(victim), Pattern(10, 8));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].result, ExtractedEntry::Result::Written);
+    EXPECT_EQ(ReadFile(dir_ / "game" / "Data" / "新手指南.txt"), Pattern(3000, 4));
+    EXPECT_EQ(LauncherFile(dir_ / "Kelp.exe").Entries().entries.size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "game" / "Data" / "新手指南.txt.partial"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "game" / "Data"), {}), 2);
+}
+
+// The entry's stream turns out bad only at its end, after every byte went out: the file it
+// would replace keeps its old bytes and nothing is left beside it.
+TEST_F(Launcher, AnEntryThatFailsPartWayLeavesTheOldFileAlone) {
+    WriteFile(dir_ / "game" / "Data" / "a.txt", Pattern(7, 9));
+    Make({{"Data", Source("a.txt", Pattern(400000, 1)).string(), true, true}});
+    const LauncherFile::Entry entry = LauncherFile(dir_ / "Kelp.exe").Entries().entries.at(0);
+    Bytes file = ReadFile(dir_ / "Kelp.exe");
+    file[entry.dataOffset + entry.header.dataSize - 1] ^= 0xFF; // the stream's checksum
+    WriteFile(dir_ / "Kelp.exe", file);
+
+    const auto outcomes = Extract();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].result, ExtractedEntry::Result::Failed);
+    EXPECT_EQ(ReadFile(dir_ / "game" / "Data" / "a.txt"), Pattern(7, 9));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "game" / "Data"), {}), 1);
+}
+
 TEST_F(Launcher, DamagedLaunchersAreRecognised) {
     WriteFile(dir_ / "short.exe", Pattern(500));
     EXPECT_THROW(LauncherFile(dir_ / "short.exe"), FormatError);
