@@ -34,14 +34,15 @@ fs::path FreshName(const fs::path& target, std::random_device& random) {
 
 } // namespace
 
-FileError::FileError(const std::string& what, std::error_code code)
-    : FormatError(what)
-    , code_(code) {}
-
 ExclusiveFile::ExclusiveFile(fs::path target, unsigned mode)
     : target_(std::move(target)) {
     if (target_.filename().empty())
         Fail("cannot write", target_, EISDIR);
+    // said now, not by the rename after the whole file was written under its shorter name
+    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax > 0 && target_.filename().native().size() > static_cast<std::size_t>(nameMax))
+        Fail("cannot create", target_, ENAMETOOLONG);
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         path_ = FreshName(target_, random);

@@ -10,20 +10,8 @@
 
 #include <filesystem>
 #include <span>
-#include <string>
-#include <system_error>
 
 namespace kelp {
-
-// A file that cannot be created, written or put in place; code() says why.
-class FileError : public FormatError {
-public:
-    FileError(const std::string& what, std::error_code code);
-    std::error_code code() const noexcept { return code_; }
-
-private:
-    std::error_code code_;
-};
 
 class ExclusiveFile {
 public:

@@ -111,6 +111,7 @@ check "no skin from bad JSON" "absent" "$([ -e "$work/bad.skin" ] && echo presen
 
 # launchers: generate from a skin with embedded files, inspect, extract
 printf 'readme' >"$work/readme.txt"
+printf 'red' >"$work/"$'\e'"[31mred.txt"
 head -c 3000 /dev/urandom >"$work/template.bin"
 cat >"$work/launcher.json" <<JSON
 {"class": "TuForm", "name": "LoginForm", "properties": [
@@ -120,6 +121,9 @@ cat >"$work/launcher.json" <<JSON
                     {"name": "ZLib", "type": "vaTrue"}, {"name": "Replace", "type": "vaFalse"}]},
     {"properties": [{"name": "Path", "type": "vaString", "value": "../../evil"},
                     {"name": "FileName", "type": "vaString", "value": "$work/readme.txt"},
+                    {"name": "ZLib", "type": "vaFalse"}, {"name": "Replace", "type": "vaTrue"}]},
+    {"properties": [{"name": "Path", "type": "vaString", "value": "Data"},
+                    {"name": "FileName", "type": "vaString", "value": "$work/\\u001b[31mred.txt"},
                     {"name": "ZLib", "type": "vaFalse"}, {"name": "Replace", "type": "vaTrue"}]}]}],
  "children": [{"class": "TuTreeView", "name": "T", "properties": []},
               {"class": "TuStartBtton", "name": "S", "properties": []}]}
@@ -127,15 +131,31 @@ JSON
 "$kelp" skin pack "$work/launcher.json" "$work/launcher.skin"
 "$kelp" generate --template "$work/template.bin" --skin "$work/launcher.skin" --out "$work/登录器.exe" \
   --list http://127.0.0.1/a.txt --list http://127.0.0.1/b.txt >"$work/generate.out"
-grep -q 'embedded: 2 written, 0 skipped' "$work/generate.out" || { echo "FAIL: generate summary"; cat "$work/generate.out"; failures=$((failures + 1)); }
+grep -q 'embedded: 3 written, 0 skipped' "$work/generate.out" || { echo "FAIL: generate summary"; cat "$work/generate.out"; failures=$((failures + 1)); }
 "$kelp" inspect "$work/登录器.exe" >"$work/inspect.json"
 grep -q '"name": "登录器"' "$work/inspect.json" || { echo "FAIL: inspect name"; failures=$((failures + 1)); }
 grep -q '"templateSize": 3000' "$work/inspect.json" || { echo "FAIL: inspect template size"; failures=$((failures + 1)); }
 mkdir "$work/game"
-"$kelp" extract "$work/登录器.exe" --game-dir "$work/game" >"$work/extract.out" 2>/dev/null
+"$kelp" extract "$work/登录器.exe" --game-dir "$work/game" >"$work/extract.out" 2>"$work/extract.err"
+check "extract with refused entries fails" 1 "$?"
 check "extracted resource file" "readme" "$(cat "$work/game/Resource/Data/readme.txt")"
 grep -q '^refused readme.txt' "$work/extract.out" || { echo "FAIL: hostile entry refused"; failures=$((failures + 1)); }
 check "nothing outside" "absent" "$([ -e "$work/evil" ] && echo present || echo absent)"
+grep -qF 'refused \x1b[31mred.txt' "$work/extract.out" || { echo "FAIL: control character refused and escaped"; cat "$work/extract.out"; failures=$((failures + 1)); }
+check "no escape character reaches the terminal" 0 "$(cat "$work/extract.out" "$work/extract.err" | grep -c $'\e')"
+check "the failure is the last line" "kelp: 2 of 3 entries not written" "$(tail -n 1 "$work/extract.err")"
+cat >"$work/clean.json" <<JSON
+{"class": "TuForm", "name": "LoginForm", "properties": [
+  {"name": "EmbeddedFiles", "type": "vaCollection", "items": [
+    {"properties": [{"name": "Path", "type": "vaString", "value": "Data"},
+                    {"name": "FileName", "type": "vaString", "value": "$work/readme.txt"},
+                    {"name": "ZLib", "type": "vaTrue"}, {"name": "Replace", "type": "vaTrue"}]}]}],
+ "children": [{"class": "TuTreeView", "name": "T", "properties": []},
+              {"class": "TuStartBtton", "name": "S", "properties": []}]}
+JSON
+"$kelp" skin pack "$work/clean.json" "$work/clean.skin"
+"$kelp" generate --template "$work/template.bin" --skin "$work/clean.skin" --out "$work/clean.exe" >/dev/null
+check "extract of good entries succeeds" 0 "$(status "$kelp" extract "$work/clean.exe" --game-dir "$work/game")"
 check "generate without a start button" 1 "$(status "$kelp" generate --template "$work/template.bin" --skin "$work/a.skin" --out "$work/no.exe")"
 check "inspect a plain file" 1 "$(status "$kelp" inspect "$work/template.bin")"
 check "too many lists" 2 "$(status "$kelp" generate --template x --skin y --out z --list 1 --list 2 --list 3 --list 4)"

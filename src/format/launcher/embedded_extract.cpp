@@ -74,16 +74,24 @@ std::string_view ResultName(ExtractedEntry::Result result) {
     return "failed";
 }
 
-std::vector<ExtractedEntry> ExtractEmbeddedFiles(const LauncherFile& launcher,
-                                                 const GamePathResolver& game,
-                                                 std::string_view resourceFolder,
-                                                 const LogLine& log) {
+bool ExtractionReport::Complete() const {
+    return problem.empty() && std::all_of(entries.begin(), entries.end(), [](const auto& entry) {
+               return entry.result == ExtractedEntry::Result::Written ||
+                      entry.result == ExtractedEntry::Result::Kept;
+           });
+}
+
+ExtractionReport ExtractEmbeddedFiles(const LauncherFile& launcher, const GamePathResolver& game,
+                                      std::string_view resourceFolder, const LogLine& log) {
+    // Names come from the launcher file: whatever they hold, the log gets no control character.
     auto note = [&log](const std::string& line) {
+        std::string escaped = EscapeControls(line);
         if (log)
-            log(line);
+            log(escaped);
+        return escaped;
     };
     const LauncherFile::Walk walk = launcher.Entries();
-    std::vector<ExtractedEntry> outcomes;
+    ExtractionReport report;
     for (const LauncherFile::Entry& entry : walk.entries) {
         if (entry.header.dataSize == 0)
             continue;
@@ -102,31 +110,29 @@ std::vector<ExtractedEntry> ExtractEmbeddedFiles(const LauncherFile& launcher,
             const bool exists = fs::exists(fs::symlink_status(target, ec));
             if (exists && !entry.header.replace) {
                 outcome.result = ExtractedEntry::Result::Kept;
+            } else if (exists && fs::is_directory(target, ec)) {
+                outcome.result = ExtractedEntry::Result::Locked;
+                outcome.message =
+                    note(CutUtf8(std::string(kLocked) + entry.header.fileName, kLockedLogBytes));
             } else {
-                if (exists && fs::is_directory(target, ec)) {
-                    outcome.result = ExtractedEntry::Result::Locked;
-                    outcome.message =
-                        CutUtf8(std::string(kLocked) + entry.header.fileName, kLockedLogBytes);
-                    note(outcome.message);
-                } else {
-                    WriteEntry(launcher, entry, target);
-                    outcome.result = ExtractedEntry::Result::Written;
-                }
+                WriteEntry(launcher, entry, target);
+                outcome.result = ExtractedEntry::Result::Written;
             }
         } catch (const UnsafePathError& e) {
             outcome.result = ExtractedEntry::Result::Refused;
-            outcome.message = std::string(kRefused) + e.what();
-            note(outcome.message);
+            outcome.message = note(std::string(kRefused) + e.what());
         } catch (const std::exception& e) {
             outcome.result = ExtractedEntry::Result::Failed;
-            outcome.message = std::string(kFailed) + e.what() + "(" + entry.header.fileName + ")";
-            note(outcome.message);
+            outcome.message =
+                note(std::string(kFailed) + e.what() + "(" + entry.header.fileName + ")");
         }
-        outcomes.push_back(std::move(outcome));
+        report.entries.push_back(std::move(outcome));
     }
-    if (!walk.problem.empty())
+    if (!walk.problem.empty()) {
         note(std::string(kFailed) + walk.problem);
-    return outcomes;
+        report.problem = EscapeControls(walk.problem);
+    }
+    return report;
 }
 
 } // namespace kelp
