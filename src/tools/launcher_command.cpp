@@ -126,10 +126,15 @@ void RunExtract(const std::vector<std::string>& args) {
             ++failed;
     }
     std::cout << report.entries.size() << " entries\n";
-    if (!report.Complete())
-        throw FormatError(std::to_string(failed) + " of " + std::to_string(report.entries.size()) +
-                          " entries not written" +
-                          (report.problem.empty() ? "" : "; " + report.problem));
+    if (report.Complete())
+        return;
+    std::string why;
+    if (failed > 0)
+        why = std::to_string(failed) + " of " + std::to_string(report.entries.size()) +
+              " entries not written";
+    if (!report.problem.empty())
+        why += (why.empty() ? "" : "; ") + std::string("the entries end early: ") + report.problem;
+    throw FormatError(why);
 }
 
 } // namespace kelp::cli
