@@ -1,6 +1,7 @@
 #include "base/game_path.h"
 
 #include "base/text_compare.h"
+#include "base/utf.h"
 
 #include <system_error>
 #include <vector>
@@ -10,13 +11,15 @@ namespace fs = std::filesystem;
 namespace kelp {
 namespace {
 
+// The name goes into logs and onto terminals: escaped, so it cannot command them.
 [[noreturn]] void Refuse(std::string_view name, std::string_view why) {
-    throw UnsafePathError("refused path \"" + std::string(name) + "\": " + std::string(why));
+    throw UnsafePathError("refused path \"" + EscapeControls(name) + "\": " + std::string(why));
 }
 
 std::vector<std::string_view> Steps(std::string_view name) {
-    if (name.find('\0') != std::string_view::npos)
-        Refuse(name, "contains a NUL character");
+    // Windows allows none of C0 in a file name; DEL and C1 are a terminal's commands too
+    if (HasControlCharacter(name))
+        Refuse(name, "contains a control character");
     if (!name.empty() && (name.front() == '\\' || name.front() == '/'))
         Refuse(name, "absolute path");
     if (name.size() >= 2 && name[1] == ':')
@@ -62,7 +65,12 @@ fs::path GamePathResolver::Resolve(std::string_view relative) const {
     // the steps are plain names, but an existing step may be a link to elsewhere
     std::error_code ec;
     const fs::path real = fs::weakly_canonical(result, ec);
-    if (ec || !Within(real, gameFolder_))
+    // where it leads is unknown, but the system's reason (a name too long, a loop of links) is
+    // the one to report
+    if (ec)
+        throw FileError("cannot use path \"" + EscapeControls(relative) + "\": " + ec.message(),
+                        ec);
+    if (!Within(real, gameFolder_))
         Refuse(relative, "leads outside the game folder");
     return result;
 }

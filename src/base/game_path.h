@@ -25,8 +25,10 @@ public:
 
     // Backslashes and slashes both separate; "." steps are dropped; each step matches an existing
     // name regardless of ASCII case, as Windows would, and keeps its own spelling otherwise.
-    // Absolute names, drive letters, ".." steps, and names that reach outside the game folder
-    // through a symbolic link raise UnsafePathError. An empty name is the game folder itself.
+    // Absolute names, drive letters, ".." steps, control characters, and names that reach
+    // outside the game folder through a symbolic link raise UnsafePathError; a name the system
+    // cannot look up (too long, a loop of links) raises FileError with the system's reason.
+    // An empty name is the game folder itself.
     std::filesystem::path Resolve(std::string_view relative) const;
 
 private:

@@ -21,4 +21,13 @@ std::string Utf8FromUtf16Le(ByteView bytes);
 // Length in bytes of the UTF-8 sequence starting with lead, 1 for a byte that cannot start one.
 std::size_t Utf8SequenceLength(unsigned char lead);
 
+// Cut to at most max bytes, never inside a UTF-8 sequence.
+std::string CutUtf8(std::string text, std::size_t max);
+
+// C0 controls, DEL and the C1 controls U+0080..U+009F: what a terminal may take as a command.
+bool HasControlCharacter(std::string_view utf8);
+// For a terminal or a log: every byte of a control character or of a malformed sequence as
+// \xNN ("\x1b", "\xc2\x9b"); everything else as it is.
+std::string EscapeControls(std::string_view text);
+
 } // namespace kelp

@@ -9,8 +9,8 @@
 #include <istream>
 #include <libdeflate.h>
 #include <memory>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelp {
@@ -80,8 +80,8 @@ Bytes ZlibCompressBest(ByteView data) {
     return out;
 }
 
-void ZlibDecompress(std::istream& in, std::uint64_t size, std::ostream& out,
-                    std::uint64_t maxSize) {
+void ZlibDecompress(std::istream& in, std::uint64_t size,
+                    const std::function<void(ByteView)>& write, std::uint64_t maxSize) {
     z_stream z{};
     if (const int rc = inflateInit(&z); rc != Z_OK)
         Fail(rc, z);
@@ -114,8 +114,7 @@ void ZlibDecompress(std::istream& in, std::uint64_t size, std::ostream& out,
         produced += n;
         if (produced > maxSize)
             throw TooLarge(maxSize);
-        if (!out.write(output.data(), static_cast<std::streamsize>(n)))
-            throw FormatError("cannot write the inflated data");
+        write(AsBytes(std::string_view(output.data(), n)));
     }
 }
 

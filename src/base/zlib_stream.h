@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 
 namespace kelp {
@@ -20,8 +21,10 @@ Bytes ZlibCompressBest(ByteView data);
 inline constexpr std::size_t kMaxInflatedSize = std::size_t{1} << 30;
 Bytes ZlibDecompress(ByteView data, std::size_t maxSize = kMaxInflatedSize);
 
-// Inflates size bytes of in into out a piece at a time, for entries too large to hold twice.
-void ZlibDecompress(std::istream& in, std::uint64_t size, std::ostream& out,
+// Inflates size bytes of in a piece at a time, each piece handed to write, for entries too
+// large to hold twice.
+void ZlibDecompress(std::istream& in, std::uint64_t size,
+                    const std::function<void(ByteView)>& write,
                     std::uint64_t maxSize = kMaxInflatedSize);
 
 } // namespace kelp

@@ -1,6 +1,7 @@
 #include "tools/launcher_command.h"
 
 #include "base/format_error.h"
+#include "base/utf.h"
 #include "format/launcher/embedded_extract.h"
 #include "format/launcher/launcher_file.h"
 #include "format/launcher/launcher_writer.h"
@@ -23,7 +24,8 @@ const char* const kLauncherUsage =
     "  kelp inspect LAUNCHER\n"
     "      what a launcher carries, as JSON\n"
     "  kelp extract LAUNCHER --game-dir DIR [--res-folder TEXT]\n"
-    "      writes the embedded files into a game folder as the launcher would\n";
+    "      writes the embedded files into a game folder as the launcher would; every entry is\n"
+    "      tried, and the exit status is 1 when any was refused or failed\n";
 
 namespace {
 
@@ -111,14 +113,28 @@ void RunExtract(const std::vector<std::string>& args) {
     const LauncherFile launcher(parser.Positionals(1, "one launcher")[0]);
     const GamePathResolver game(parser.Required("game-dir"));
     const std::string resFolder = parser.Value("res-folder").value_or("Resource\\");
-    const auto outcomes =
+    const ExtractionReport report =
         ExtractEmbeddedFiles(launcher, game, resFolder,
                              [](const std::string& line) { std::cerr << "log: " << line << "\n"; });
-    for (const ExtractedEntry& e : outcomes)
-        std::cout << ResultName(e.result) << " " << e.fileName
-                  << (e.target.empty() ? "" : " -> " + e.target)
+    std::size_t failed = 0;
+    for (const ExtractedEntry& e : report.entries) {
+        // the names are the launcher's: a terminal must not take them as commands
+        std::cout << ResultName(e.result) << " " << EscapeControls(e.fileName)
+                  << (e.target.empty() ? "" : " -> " + EscapeControls(e.target))
                   << (e.message.empty() ? "" : ": " + e.message) << "\n";
-    std::cout << outcomes.size() << " entries\n";
+        if (e.result != ExtractedEntry::Result::Written && e.result != ExtractedEntry::Result::Kept)
+            ++failed;
+    }
+    std::cout << report.entries.size() << " entries\n";
+    if (report.Complete())
+        return;
+    std::string why;
+    if (failed > 0)
+        why = std::to_string(failed) + " of " + std::to_string(report.entries.size()) +
+              " entries not written";
+    if (!report.problem.empty())
+        why += (why.empty() ? "" : "; ") + std::string("the entries end early: ") + report.problem;
+    throw FormatError(why);
 }
 
 } // namespace kelp::cli

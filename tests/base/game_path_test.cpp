@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -42,6 +43,57 @@ TEST_F(GamePath, RefusesNamesThatLeaveTheGameFolder) {
                              "Data/..\\..\\x", "Data\\..\\x", "a\\b:stream", ".."})
         EXPECT_THROW(game.Resolve(name), UnsafePathError) << name;
     EXPECT_THROW(game.Resolve(std::string_view("a\0b", 3)), UnsafePathError);
+}
+
+// What a terminal or a log viewer would take as a command never names a file; the refusal
+// shows the name escaped.
+TEST_F(GamePath, RefusesControlCharactersAndShowsThemEscaped) {
+    const GamePathResolver game(root_ / "game");
+    const std::pair<const char*, const char*> refused[] = {
+        {"Data\\\x1b[2Ja.txt", "Data\\\\x1b[2Ja.txt"},
+        {"tab\tname", "tab\\x09name"},
+        {"del\x7f", "del\\x7f"},
+        {"csi\xc2\x9b"
+         "31m",
+         "csi\\xc2\\x9b"
+         "31m"}, // U+009B, a C1 control
+        {"line\nbreak", "line\\x0abreak"},
+    };
+    for (const auto& [name, shown] : refused) {
+        try {
+            game.Resolve(name);
+            ADD_FAILURE() << shown << " resolved";
+        } catch (const UnsafePathError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(shown), std::string::npos) << what;
+            EXPECT_TRUE(std::none_of(what.begin(), what.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            })) << shown;
+            EXPECT_EQ(what.find("\xc2\x9b"), std::string::npos) << shown;
+        }
+    }
+    // U+00A0 follows the C1 block and is a plain character
+    EXPECT_EQ(game.Resolve("nbsp\xc2\xa0.txt"), Game() / "nbsp\xc2\xa0.txt");
+}
+
+// Names the system cannot look up are not called names that lead outside: the error is the
+// system's own.
+TEST_F(GamePath, ANameTheSystemCannotLookUpFailsWithItsReason) {
+    fs::create_symlink(root_ / "game" / "loop", root_ / "game" / "loop");
+    const GamePathResolver game(root_ / "game");
+    const std::pair<std::string, std::errc> cases[] = {
+        {"data\\" + std::string(300, 'n'), std::errc::filename_too_long},
+        {"loop\\x.txt", std::errc::too_many_symbolic_link_levels},
+    };
+    for (const auto& [name, error] : cases) {
+        try {
+            game.Resolve(name);
+            ADD_FAILURE() << name << " resolved";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.code(), error) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("outside"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(GamePath, FollowsLinksOnlyWhenTheyStayInside) {

@@ -32,6 +32,35 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(Utf8FromUtf16Le(odd), "a");
 }
 
+// Escaped: C0, DEL, C1 and bytes of malformed sequences; kept: everything else, backslashes,
+// U+00A0 and CJK included.
+TEST(Utf, EscapesWhatATerminalWouldObey) {
+    const std::tuple<std::string_view, std::string_view, bool> cases[] = {
+        {"\x1b[31m红\x07", "\\x1b[31m红\\x07", true},
+        {"a\tb\r\n", "a\\x09b\\x0d\\x0a", true},
+        {"del\x7f", "del\\x7f", true},
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b"
+         "2J",
+         true}, // U+009B
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xc2\\x80\\xc2\\x9f\xc2\xa0", true},
+        {"\x9b"
+         "2J",
+         "\\x9b"
+         "2J",
+         false}, // not UTF-8: a C1 control to a Latin-1 terminal
+        {"Data\\说明.txt", "Data\\说明.txt", false},
+        {"", "", false},
+    };
+    for (const auto& [text, escaped, control] : cases) {
+        EXPECT_EQ(EscapeControls(text), escaped) << escaped;
+        EXPECT_EQ(HasControlCharacter(text), control) << escaped;
+    }
+    EXPECT_EQ(CutUtf8("说说", 4), "说");
+    EXPECT_EQ(CutUtf8("说说", 6), "说说");
+}
+
 // Only A-Z fold: bytes 0x20 apart elsewhere (@ and `, GBK lead bytes, Latin-1 letters) differ.
 TEST(SameText, FoldsAsciiLettersOnly) {
     const std::tuple<std::string_view, std::string_view, bool> cases[] = {

@@ -339,6 +339,22 @@ TEST_F(ImageMerge, DataIndexOutsideTheFileResetsTheLibrary) {
     }
 }
 
+// A new library's files are made beside it under names no one could have planted a link at.
+TEST_F(ImageMerge, NewFilesNeverGoThroughAPlantedLink) {
+    const fs::path victim = dir_ / "victim";
+    WriteBytes(victim, Pattern(10, 1));
+    fs::create_directories(Game("Data"));
+    for (const char* name : {"Lib.wzl.kelp-new", "Lib.wzx.kelp-new", "Hum.data.kelp-new"})
+        fs::create_symlink(victim, Game("Data") / name);
+    const LibraryImages images = RandomImages(4, 5, 30);
+    ASSERT_TRUE(Merge("Data\\Lib.wzl", 0, 3, 4, TWZLDATAFormat::wWZL, PartOf(images, 0, 3)));
+    ASSERT_TRUE(Merge("Data\\Hum.data", 0, 3, 4, TWZLDATAFormat::wDATA, PartOf(images, 0, 3),
+                      SealedHeader(4)));
+    EXPECT_EQ(ReadBytes(victim), Pattern(10, 1));
+    EXPECT_EQ(ImageLibraryReader(Game("Data/Lib.wzl")).Counts().present, 4u);
+    EXPECT_EQ(ImageLibraryReader(Game("Data/Hum.data")).Counts().present, 4u);
+}
+
 // Crash consistency: the merge is stopped after every number of bytes it writes (a cut inside
 // a record, between the records and the index, between the index and the header, ...), then
 // run again in full. Every entry must then point at its whole record, and the part must be in.
@@ -420,6 +436,10 @@ protected:
             SetWriteBudget(budget);
             EXPECT_THROW(MergePart(1), InterruptedWrite) << where;
             SetWriteBudget(std::nullopt);
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(Game("Data"), ec))
+                ASSERT_NE(entry.path().filename().string().front(), '.')
+                    << where << ": " << entry.path() << " left behind";
             ExpectConsistent(before, where);
             MergePart(1);
             ExpectConsistent(after, where + ", then merged again");

@@ -64,7 +64,7 @@ protected:
                                 FixedIv);
     }
 
-    std::vector<ExtractedEntry> Extract(const std::string& file = "Kelp.exe") {
+    ExtractionReport Extract(const std::string& file = "Kelp.exe") {
         return ExtractEmbeddedFiles(LauncherFile(dir_ / file), GamePathResolver(dir_ / "game"),
                                     "Resource\\",
                                     [this](const std::string& l) { log_.push_back(l); });
@@ -115,7 +115,7 @@ TEST_F(Launcher, WithoutEmbeddedFilesItIsTemplateSkinAndTrailer) {
     EXPECT_EQ(launcher.Record().skinOffset, template_.size());
     EXPECT_EQ(launcher.ReadSkin(), skin_);
     EXPECT_TRUE(launcher.Entries().entries.empty());
-    EXPECT_TRUE(Extract().empty());
+    EXPECT_TRUE(Extract().entries.empty());
     EXPECT_TRUE(fs::is_empty(dir_ / "game"));
 }
 
@@ -171,7 +171,9 @@ TEST_F(Launcher, ExtractionKeepsReplacesAndPlacesResourceFiles) {
         {"$Maps", b.string(), true, false},  // under the resource folder
         {".\\New\\Deep", a.string(), false, false},
     });
-    const auto outcomes = Extract();
+    const ExtractionReport report = Extract();
+    EXPECT_TRUE(report.Complete());
+    const auto& outcomes = report.entries;
     ASSERT_EQ(outcomes.size(), 4u);
     EXPECT_EQ(outcomes[0].result, ExtractedEntry::Result::Kept);
     EXPECT_EQ(ReadFile(dir_ / "game" / "Data" / "a.txt"), Pattern(7, 9));
@@ -197,7 +199,10 @@ TEST_F(Launcher, ExtractionSkipsHostileAndLockedEntriesOnly) {
     entries.push_back({"Good", f.string(), true, false});
     Make(entries);
 
-    const auto outcomes = Extract();
+    const ExtractionReport report = Extract();
+    EXPECT_FALSE(report.Complete());
+    EXPECT_TRUE(report.problem.empty());
+    const auto& outcomes = report.entries;
     ASSERT_EQ(outcomes.size(), hostile.size() + 2);
     for (std::size_t i = 0; i < hostile.size(); ++i)
         EXPECT_EQ(outcomes[i].result, ExtractedEntry::Result::Refused) << hostile[i];
@@ -207,6 +212,102 @@ TEST_F(Launcher, ExtractionSkipsHostileAndLockedEntriesOnly) {
     EXPECT_TRUE(fs::is_empty(dir_ / "outside"));
     ASSERT_EQ(log_.size(), hostile.size() + 1);
     EXPECT_EQ(log_[hostile.size()], "释放内嵌资源错误:文件被占用无法操作。f.txt");
+}
+
+// Another user of the machine may plant links at the names older versions wrote through; the
+// generated launcher and the extracted files never write through them.
+TEST_F(Launcher, PlantedLinksBesideTheTargetsAreNeverWrittenThrough) {
+    const fs::path victim = dir_ / "outside" / "victim.txt";
+    WriteFile(victim, Pattern(10, 8));
+    fs::create_directories(dir_ / "game" / "Data");
+    fs::create_symlink(victim, dir_ / "Kelp.exe.partial");
+    fs::create_symlink(victim, dir_ / "game" / "Data" / "新手指南.txt.partial");
+    const fs::path guide = Source("新手指南.txt", Pattern(3000, 4));
+    Make({{"Data", guide.string(), true, true}});
+    const auto outcomes = Extract().entries;
+
+    EXPECT_EQ(ReadFile(victim), Pattern(10, 8));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].result, ExtractedEntry::Result::Written);
+    EXPECT_EQ(ReadFile(dir_ / "game" / "Data" / "新手指南.txt"), Pattern(3000, 4));
+    EXPECT_EQ(LauncherFile(dir_ / "Kelp.exe").Entries().entries.size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "game" / "Data" / "新手指南.txt.partial"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "game" / "Data"), {}), 2);
+}
+
+// The entry's stream turns out bad only at its end, after every byte went out: the file it
+// would replace keeps its old bytes and nothing is left beside it.
+TEST_F(Launcher, AnEntryThatFailsPartWayLeavesTheOldFileAlone) {
+    WriteFile(dir_ / "game" / "Data" / "a.txt", Pattern(7, 9));
+    Make({{"Data", Source("a.txt", Pattern(400000, 1)).string(), true, true}});
+    const LauncherFile::Entry entry = LauncherFile(dir_ / "Kelp.exe").Entries().entries.at(0);
+    Bytes file = ReadFile(dir_ / "Kelp.exe");
+    file[entry.dataOffset + entry.header.dataSize - 1] ^= 0xFF; // the stream's checksum
+    WriteFile(dir_ / "Kelp.exe", file);
+
+    const auto outcomes = Extract().entries;
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].result, ExtractedEntry::Result::Failed);
+    EXPECT_EQ(ReadFile(dir_ / "game" / "Data" / "a.txt"), Pattern(7, 9));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "game" / "Data"), {}), 1);
+}
+
+// Names as a hostile generator may store them: control characters are refused and shown
+// escaped, names too long for the file system fail saying so, and the other entries go in.
+TEST_F(Launcher, ControlCharactersAndOverlongNamesAreReportedForWhatTheyAre) {
+    std::string overlong;
+    for (int i = 0; i < 90; ++i)
+        overlong += "说"; // 180 bytes in the launcher, 270 on this file system
+    overlong += ".txt";
+    const fs::path a = Source("a.txt", Pattern(50, 3));
+    fs::create_directories(dir_ / "game" / "Data");
+    const struct {
+        std::string path, fileName;
+        ExtractedEntry::Result result;
+        std::string says;
+    } cases[] = {
+        {"Data", "\x1b]0;owned\x07\x1b[31mred.txt", ExtractedEntry::Result::Refused,
+         "\\x1b]0;owned\\x07\\x1b[31mred.txt"},
+        {"Data\x7f", "a.txt", ExtractedEntry::Result::Refused, "Data\\x7f"},
+        {"Data", "tab\there.txt", ExtractedEntry::Result::Refused, "tab\\x09here.txt"},
+        {"Data", overlong, ExtractedEntry::Result::Failed, "File name too long"},
+        {"New", overlong, ExtractedEntry::Result::Failed, "File name too long"},
+        {"Good", "a.txt", ExtractedEntry::Result::Written, ""},
+    };
+    std::vector<EmbeddedSource> sources;
+    for (const auto& c : cases)
+        sources.push_back({c.path, a.string(), false, true});
+    Make(sources);
+    const fs::path launcher = dir_ / "Kelp.exe";
+    Bytes file = ReadFile(launcher);
+    const auto walk = LauncherFile(launcher).Entries();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EmbeddedEntryHeader header = walk.entries[i].header;
+        header.fileName = cases[i].fileName;
+        const Bytes encoded = EncodeEntryHeader(header);
+        std::copy(encoded.begin(), encoded.end(),
+                  file.begin() + static_cast<std::ptrdiff_t>(walk.entries[i].headerOffset));
+    }
+    WriteFile(launcher, file);
+
+    const ExtractionReport report = Extract();
+    EXPECT_FALSE(report.Complete());
+    ASSERT_EQ(report.entries.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const ExtractedEntry& entry = report.entries[i];
+        SCOPED_TRACE(entry.message);
+        EXPECT_EQ(entry.result, cases[i].result);
+        EXPECT_NE(entry.message.find(cases[i].says), std::string::npos);
+        EXPECT_EQ(entry.message.find("outside"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "game" / "Good" / "a.txt"), Pattern(50, 3));
+    EXPECT_TRUE(fs::is_empty(dir_ / "game" / "Data"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "game" / "New"));
+    ASSERT_EQ(log_.size(), std::size(cases) - 1);
+    for (const std::string& line : log_)
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20;
+        })) << line;
 }
 
 TEST_F(Launcher, DamagedLaunchersAreRecognised) {
@@ -226,9 +327,11 @@ TEST_F(Launcher, DamagedLaunchersAreRecognised) {
     const auto walk = LauncherFile(dir_ / "Kelp.exe").Entries();
     EXPECT_EQ(walk.entries.size(), 1u);
     EXPECT_FALSE(walk.problem.empty());
-    const auto outcomes = Extract();
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].result, ExtractedEntry::Result::Written);
+    const ExtractionReport report = Extract();
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_EQ(report.entries[0].result, ExtractedEntry::Result::Written);
+    EXPECT_FALSE(report.problem.empty());
+    EXPECT_FALSE(report.Complete()) << "the second entry is lost";
     EXPECT_FALSE(log_.empty());
 }
 

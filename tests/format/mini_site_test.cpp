@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <random>
 #include <unistd.h>
 
@@ -143,6 +144,65 @@ TEST_F(MiniSiteFolders, BuildRefusesWhatThePackageCannotHold) {
     EXPECT_THROW(BuildMiniSite(outside, site, ""), UnsafePathError);
     EXPECT_FALSE(fs::exists(dir_ / "x.txt.z"));
     EXPECT_THROW(BuildMiniSite({}, site, "", 0), FormatError);
+}
+
+// Every file below folder and the digest of its bytes; hidden files, as temporary files are,
+// included.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).string()] = Md5HexOfFile(entry.path());
+    return files;
+}
+
+// A rebuild over a live site that fails while writing (a folder where a new file must go, a
+// file where a new folder must go) leaves the previous site as it was, file for file; once the
+// obstacle is gone the rebuild replaces it whole.
+TEST_F(MiniSiteFolders, AFailedRebuildLeavesThePreviousSite) {
+    const fs::path site = dir_ / "site";
+    test::WriteCompleteWzl(dir_ / "full/Data/Prguse.wzl", RandomImages(250, 1, 300));
+    WriteBytes(dir_ / "full/Map/0.map", Pattern(1000, 4));
+    BuildMiniSite(std::vector{Input("Data\\Prguse.wzl"), Input("Map\\0.map")}, site, "pw");
+    const std::map<std::string, std::string> before = Snapshot(site);
+
+    // the next version: every library and file changed, one of each added after them
+    test::WriteCompleteWzl(dir_ / "full/Data/Prguse.wzl", RandomImages(240, 2, 300));
+    WriteBytes(dir_ / "full/Map/0.map", Pattern(900, 5));
+    test::WriteCompleteWzl(dir_ / "full/Data/New.wzl", RandomImages(20, 3, 300));
+    WriteBytes(dir_ / "full/Map/1.map", Pattern(10, 6));
+    const std::vector<MiniSiteInput> next = {Input("Data\\Prguse.wzl"), Input("Map\\0.map"),
+                                             Input("Data\\New.wzl"), Input("Map\\1.map")};
+    struct Case {
+        const char* what;
+        fs::path obstacle;
+        bool folder;
+    };
+    const Case cases[] = {{"a folder where a .z file goes", site / "Map/1.map.z", true},
+                          {"a file where a part folder goes", site / "Data/New", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(c.obstacle); // an empty folder the case before made
+        if (c.folder)
+            fs::create_directories(c.obstacle / "inside");
+        else
+            WriteBytes(c.obstacle, Pattern(3));
+        EXPECT_ANY_THROW(BuildMiniSite(next, site, "pw"));
+        fs::remove_all(c.obstacle);
+        EXPECT_EQ(Snapshot(site), before);
+    }
+
+    BuildMiniSite(next, site, "pw");
+    for (const auto& [name, digest] : Snapshot(site))
+        EXPECT_NE(fs::path(name).filename().string().front(), '.') << name << " left behind";
+    EXPECT_EQ(DecodeZFile(ReadBytes(site / "Map/0.map.z")), Pattern(900, 5));
+    TMiniResFilePackage package;
+    package.LoadPackageFromFile(site / "MiniVer.db", "pw");
+    TImageFilePartInfo* prguse = nullptr;
+    ASSERT_TRUE(package.TryGetImagePartInfo("Data\\Prguse.wzl", prguse));
+    EXPECT_EQ(prguse->ImageCount(), 240);
+    EXPECT_EQ(prguse->MD5(), Md5HexOfFile(dir_ / "full/Data/Prguse.wzl"));
+    EXPECT_EQ(ReadImagePart(ReadBytes(site / "Data/Prguse/Prguse.wzl2"), 40).size(), 40u);
 }
 
 TEST_F(MiniSiteFolders, StripKeepsHeadersAndMarksEveryImageMissing) {

@@ -111,31 +111,51 @@ check "no skin from bad JSON" "absent" "$([ -e "$work/bad.skin" ] && echo presen
 
 # launchers: generate from a skin with embedded files, inspect, extract
 printf 'readme' >"$work/readme.txt"
+printf 'red' >"$work/"$'\e'"[31mred.txt"
 head -c 3000 /dev/urandom >"$work/template.bin"
-cat >"$work/launcher.json" <<JSON
-{"class": "TuForm", "name": "LoginForm", "properties": [
-  {"name": "EmbeddedFiles", "type": "vaCollection", "items": [
-    {"properties": [{"name": "Path", "type": "vaString", "value": "\$Data"},
-                    {"name": "FileName", "type": "vaString", "value": "$work/readme.txt"},
-                    {"name": "ZLib", "type": "vaTrue"}, {"name": "Replace", "type": "vaFalse"}]},
-    {"properties": [{"name": "Path", "type": "vaString", "value": "../../evil"},
-                    {"name": "FileName", "type": "vaString", "value": "$work/readme.txt"},
-                    {"name": "ZLib", "type": "vaFalse"}, {"name": "Replace", "type": "vaTrue"}]}]}],
- "children": [{"class": "TuTreeView", "name": "T", "properties": []},
-              {"class": "TuStartBtton", "name": "S", "properties": []}]}
-JSON
-"$kelp" skin pack "$work/launcher.json" "$work/launcher.skin"
+embedded() { # Path, FileName, ZLib and Replace (vaTrue or vaFalse): one embedded-file item
+  printf '{"properties": [{"name": "Path", "type": "vaString", "value": "%s"}, ' "$1"
+  printf '{"name": "FileName", "type": "vaString", "value": "%s"}, ' "$2"
+  printf '{"name": "ZLib", "type": "%s"}, {"name": "Replace", "type": "%s"}]}' "$3" "$4"
+}
+launcher_skin() { # SKIN ITEM...: a skin that can make a launcher, carrying the items
+  local skin=$1 IFS=,
+  shift
+  printf '{"class": "TuForm", "name": "LoginForm", "properties": [%s], "children": [%s, %s]}\n' \
+    "{\"name\": \"EmbeddedFiles\", \"type\": \"vaCollection\", \"items\": [$*]}" \
+    '{"class": "TuTreeView", "name": "T", "properties": []}' \
+    '{"class": "TuStartBtton", "name": "S", "properties": []}' >"$skin.json"
+  "$kelp" skin pack "$skin.json" "$skin"
+}
+launcher_skin "$work/launcher.skin" "$(embedded '$Data' "$work/readme.txt" vaTrue vaFalse)" \
+  "$(embedded ../../evil "$work/readme.txt" vaFalse vaTrue)" \
+  "$(embedded Data "$work/"'\u001b[31mred.txt' vaFalse vaTrue)"
 "$kelp" generate --template "$work/template.bin" --skin "$work/launcher.skin" --out "$work/登录器.exe" \
   --list http://127.0.0.1/a.txt --list http://127.0.0.1/b.txt >"$work/generate.out"
-grep -q 'embedded: 2 written, 0 skipped' "$work/generate.out" || { echo "FAIL: generate summary"; cat "$work/generate.out"; failures=$((failures + 1)); }
+grep -q 'embedded: 3 written, 0 skipped' "$work/generate.out" || { echo "FAIL: generate summary"; cat "$work/generate.out"; failures=$((failures + 1)); }
 "$kelp" inspect "$work/登录器.exe" >"$work/inspect.json"
 grep -q '"name": "登录器"' "$work/inspect.json" || { echo "FAIL: inspect name"; failures=$((failures + 1)); }
 grep -q '"templateSize": 3000' "$work/inspect.json" || { echo "FAIL: inspect template size"; failures=$((failures + 1)); }
 mkdir "$work/game"
-"$kelp" extract "$work/登录器.exe" --game-dir "$work/game" >"$work/extract.out" 2>/dev/null
+"$kelp" extract "$work/登录器.exe" --game-dir "$work/game" >"$work/extract.out" 2>"$work/extract.err"
+check "extract with refused entries fails" 1 "$?"
 check "extracted resource file" "readme" "$(cat "$work/game/Resource/Data/readme.txt")"
 grep -q '^refused readme.txt' "$work/extract.out" || { echo "FAIL: hostile entry refused"; failures=$((failures + 1)); }
 check "nothing outside" "absent" "$([ -e "$work/evil" ] && echo present || echo absent)"
+grep -qF 'refused \x1b[31mred.txt' "$work/extract.out" || { echo "FAIL: control character refused and escaped"; cat "$work/extract.out"; failures=$((failures + 1)); }
+check "no escape character reaches the terminal" 0 "$(cat "$work/extract.out" "$work/extract.err" | grep -c $'\e')"
+check "the failure is the last line" "kelp: 2 of 3 entries not written" "$(tail -n 1 "$work/extract.err")"
+launcher_skin "$work/clean.skin" "$(embedded Data "$work/readme.txt" vaTrue vaTrue)"
+"$kelp" generate --template "$work/template.bin" --skin "$work/clean.skin" --out "$work/clean.exe" >/dev/null
+check "extract of good entries succeeds" 0 "$(status "$kelp" extract "$work/clean.exe" --game-dir "$work/game")"
+# the entry's size made to run into the trailer: the chain ends before it
+cp "$work/clean.exe" "$work/cut.exe"
+"$kelp" inspect "$work/cut.exe" >"$work/cut.json"
+header=$(( $(sed -n 's/.*"skinOffset": \([0-9]*\).*/\1/p' "$work/cut.json") + $(sed -n 's/.*"skinSize": \([0-9]*\).*/\1/p' "$work/cut.json") ))
+printf '\177' | dd of="$work/cut.exe" bs=1 seek=$((header + 407)) conv=notrunc 2>/dev/null
+msg=$("$kelp" extract "$work/cut.exe" --game-dir "$work/game" 2>&1 >/dev/null)
+check "extract of a cut chain fails" 1 "$?"
+case "$msg" in *"kelp: the entries end early: "*"runs into the trailer") ;; *) echo "FAIL: cut chain message: $msg"; failures=$((failures + 1)) ;; esac
 check "generate without a start button" 1 "$(status "$kelp" generate --template "$work/template.bin" --skin "$work/a.skin" --out "$work/no.exe")"
 check "inspect a plain file" 1 "$(status "$kelp" inspect "$work/template.bin")"
 check "too many lists" 2 "$(status "$kelp" generate --template x --skin y --out z --list 1 --list 2 --list 3 --list 4)"

@@ -1,6 +1,8 @@
 #include "format/launcher/embedded_extract.h"
 
+#include "base/exclusive_file.h"
 #include "base/format_error.h"
+#include "base/utf.h"
 #include "base/zlib_stream.h"
 
 #include <algorithm>
@@ -17,17 +19,6 @@ constexpr std::string_view kFailed = "释放内嵌资源失败:";
 constexpr std::string_view kRefused = "释放内嵌资源被拒绝:";
 constexpr std::size_t kLockedLogBytes = 237;
 
-// Cut to at most max bytes without splitting a UTF-8 character.
-std::string CutUtf8(std::string text, std::size_t max) {
-    if (text.size() <= max)
-        return text;
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
-}
-
 // "$Data" -> "<resource folder>\Data"; the folder's own separators are kept as given.
 std::string TargetFolder(std::string_view path, std::string_view resourceFolder) {
     if (path.empty() || path.front() != '$')
@@ -38,45 +29,31 @@ std::string TargetFolder(std::string_view path, std::string_view resourceFolder)
     return folder + std::string(path.substr(1));
 }
 
-void CopyData(std::ifstream& in, std::uint64_t size, std::ofstream& out) {
+void CopyData(std::ifstream& in, std::uint64_t size, ExclusiveFile& out) {
     std::vector<char> buffer(std::size_t{1} << 20);
     while (size > 0) {
         const auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(size, buffer.size()));
         if (!in.read(buffer.data(), n))
             throw FormatError("the launcher file cannot be read");
-        if (!out.write(buffer.data(), n))
-            throw FormatError("cannot write the file");
+        out.Write(AsBytes(std::string_view(buffer.data(), static_cast<std::size_t>(n))));
         size -= static_cast<std::uint64_t>(n);
     }
 }
 
 // Written to a fresh file beside the target and renamed onto it: a failure leaves no partial
-// file where the game would load it.
+// file where the game would load it, and the old file stays until the new one is whole.
 void WriteEntry(const LauncherFile& launcher, const LauncherFile::Entry& entry,
                 const fs::path& target) {
     std::ifstream in(launcher.Path(), std::ios::binary);
     if (!in)
         throw FormatError("cannot open " + launcher.Path().string());
     in.seekg(static_cast<std::streamoff>(entry.dataOffset));
-    fs::path partial = target;
-    partial += ".partial";
-    try {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw FormatError("cannot create " + partial.string());
-        if (entry.header.zlib)
-            ZlibDecompress(in, entry.header.dataSize, out);
-        else
-            CopyData(in, entry.header.dataSize, out);
-        out.close();
-        if (!out)
-            throw FormatError("cannot write " + partial.string());
-        fs::rename(partial, target);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(partial, ec);
-        throw;
-    }
+    ExclusiveFile out(target);
+    if (entry.header.zlib)
+        ZlibDecompress(in, entry.header.dataSize, [&out](ByteView piece) { out.Write(piece); });
+    else
+        CopyData(in, entry.header.dataSize, out);
+    out.Commit();
 }
 
 } // namespace
@@ -97,16 +74,24 @@ std::string_view ResultName(ExtractedEntry::Result result) {
     return "failed";
 }
 
-std::vector<ExtractedEntry> ExtractEmbeddedFiles(const LauncherFile& launcher,
-                                                 const GamePathResolver& game,
-                                                 std::string_view resourceFolder,
-                                                 const LogLine& log) {
+bool ExtractionReport::Complete() const {
+    return problem.empty() && std::all_of(entries.begin(), entries.end(), [](const auto& entry) {
+               return entry.result == ExtractedEntry::Result::Written ||
+                      entry.result == ExtractedEntry::Result::Kept;
+           });
+}
+
+ExtractionReport ExtractEmbeddedFiles(const LauncherFile& launcher, const GamePathResolver& game,
+                                      std::string_view resourceFolder, const LogLine& log) {
+    // Names come from the launcher file: whatever they hold, the log gets no control character.
     auto note = [&log](const std::string& line) {
+        std::string escaped = EscapeControls(line);
         if (log)
-            log(line);
+            log(escaped);
+        return escaped;
     };
     const LauncherFile::Walk walk = launcher.Entries();
-    std::vector<ExtractedEntry> outcomes;
+    ExtractionReport report;
     for (const LauncherFile::Entry& entry : walk.entries) {
         if (entry.header.dataSize == 0)
             continue;
@@ -125,31 +110,29 @@ std::vector<ExtractedEntry> ExtractEmbeddedFiles(const LauncherFile& launcher,
             const bool exists = fs::exists(fs::symlink_status(target, ec));
             if (exists && !entry.header.replace) {
                 outcome.result = ExtractedEntry::Result::Kept;
+            } else if (exists && fs::is_directory(target, ec)) {
+                outcome.result = ExtractedEntry::Result::Locked;
+                outcome.message =
+                    note(CutUtf8(std::string(kLocked) + entry.header.fileName, kLockedLogBytes));
             } else {
-                if (exists && (fs::is_directory(target, ec) || !fs::remove(target, ec) || ec)) {
-                    outcome.result = ExtractedEntry::Result::Locked;
-                    outcome.message =
-                        CutUtf8(std::string(kLocked) + entry.header.fileName, kLockedLogBytes);
-                    note(outcome.message);
-                } else {
-                    WriteEntry(launcher, entry, target);
-                    outcome.result = ExtractedEntry::Result::Written;
-                }
+                WriteEntry(launcher, entry, target);
+                outcome.result = ExtractedEntry::Result::Written;
             }
         } catch (const UnsafePathError& e) {
             outcome.result = ExtractedEntry::Result::Refused;
-            outcome.message = std::string(kRefused) + e.what();
-            note(outcome.message);
+            outcome.message = note(std::string(kRefused) + e.what());
         } catch (const std::exception& e) {
             outcome.result = ExtractedEntry::Result::Failed;
-            outcome.message = std::string(kFailed) + e.what() + "(" + entry.header.fileName + ")";
-            note(outcome.message);
+            outcome.message =
+                note(std::string(kFailed) + e.what() + "(" + entry.header.fileName + ")");
         }
-        outcomes.push_back(std::move(outcome));
+        report.entries.push_back(std::move(outcome));
     }
-    if (!walk.problem.empty())
+    if (!walk.problem.empty()) {
         note(std::string(kFailed) + walk.problem);
-    return outcomes;
+        report.problem = EscapeControls(walk.problem);
+    }
+    return report;
 }
 
 } // namespace kelp

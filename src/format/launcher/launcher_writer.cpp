@@ -1,5 +1,6 @@
 #include "format/launcher/launcher_writer.h"
 
+#include "base/exclusive_file.h"
 #include "base/format_error.h"
 #include "base/zlib_stream.h"
 #include "format/launcher/payload.h"
@@ -58,11 +59,6 @@ std::optional<Bytes> ReadSource(const fs::path& file) {
     return data;
 }
 
-void WriteAll(std::ofstream& out, ByteView bytes) {
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 // Reads one source and compresses it when asked; the skip reason is set instead when the
 // file gives nothing to embed.
 PreparedEntry Prepare(const EmbeddedSource& source) {
@@ -116,23 +112,9 @@ GeneratedLauncher GenerateLauncher(ByteView launcherTemplate, ByteView skinDocum
     result.name = DecodeRecord(EncodeRecord(record)).name; // as stored, cut to its field
 
     // Written beside the target and renamed over it, so a failure leaves no half launcher.
-    fs::path partial = target;
-    partial += ".partial";
-    struct RemoveUnlessDone {
-        const fs::path& file;
-        bool done = false;
-        ~RemoveUnlessDone() {
-            std::error_code ec;
-            if (!done)
-                fs::remove(file, ec);
-        }
-    } cleanup{partial};
-
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw FormatError("cannot create " + partial.string());
-    WriteAll(out, launcherTemplate);
-    WriteAll(out, skinDocument);
+    ExclusiveFile out(target, 0777);
+    out.Write(launcherTemplate);
+    out.Write(skinDocument);
     // Compressing is the slow part: a few entries are prepared ahead on other threads, and
     // written in their order.
     const std::size_t ahead = std::max(2u, std::thread::hardware_concurrency());
@@ -147,22 +129,12 @@ GeneratedLauncher GenerateLauncher(ByteView launcherTemplate, ByteView skinDocum
             result.skipped.push_back(std::move(entry.skipped));
             continue;
         }
-        WriteAll(out, entry.header);
-        WriteAll(out, entry.data);
+        out.Write(entry.header);
+        out.Write(entry.data);
         result.written.push_back(std::move(entry.written));
     }
-    WriteAll(out, SealTrailer(record, iv));
-    out.close();
-    if (!out)
-        throw FormatError("cannot write " + partial.string());
-
-    std::error_code ec;
-    fs::permissions(partial, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, ec);
-    fs::rename(partial, target, ec);
-    if (ec)
-        throw FormatError("cannot write " + target.string() + ": " + ec.message());
-    cleanup.done = true;
+    out.Write(SealTrailer(record, iv));
+    out.Commit();
     result.fileSize = fs::file_size(target);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "format/resources/library_file.h"
 
+#include "base/exclusive_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -82,6 +84,18 @@ std::uint64_t TotalSize(std::span<const ByteView> pieces) {
     return total;
 }
 
+// As much of pieces as the budget allows.
+void WriteWithinBudget(int fd, std::uint64_t offset, std::span<const ByteView> pieces,
+                       const fs::path& file) {
+    const std::uint64_t total = TotalSize(pieces);
+    const std::uint64_t allowed = Allowed(total);
+    if (allowed == total)
+        WriteAll(fd, offset, pieces, file);
+    else
+        WriteAll(fd, offset, Prefix(pieces, allowed), file);
+    Spend(allowed, total);
+}
+
 } // namespace
 
 void SetWriteBudget(std::optional<std::uint64_t> budget) {
@@ -92,9 +106,8 @@ std::optional<std::uint64_t> WriteBudget() {
     return writeBudget;
 }
 
-LibraryFile::LibraryFile(const fs::path& file, Mode mode)
-    : fd_(::open(file.c_str(), O_RDWR | O_CLOEXEC | (mode == Mode::Fresh ? O_CREAT | O_TRUNC : 0),
-                 0644))
+LibraryFile::LibraryFile(const fs::path& file)
+    : fd_(::open(file.c_str(), O_RDWR | O_CLOEXEC))
     , path_(file) {
     if (fd_ < 0)
         Fail("cannot open", file);
@@ -139,13 +152,7 @@ void LibraryFile::WriteAt(std::uint64_t offset, ByteView data) {
 }
 
 void LibraryFile::WriteAt(std::uint64_t offset, std::span<const ByteView> pieces) {
-    const std::uint64_t total = TotalSize(pieces);
-    const std::uint64_t allowed = Allowed(total);
-    if (allowed == total)
-        WriteAll(fd_, offset, pieces, path_);
-    else
-        WriteAll(fd_, offset, Prefix(pieces, allowed), path_);
-    Spend(allowed, total);
+    WriteWithinBudget(fd_, offset, pieces, path_);
 }
 
 void LibraryFile::WriteAtOnce(std::uint64_t offset, ByteView data) {
@@ -163,12 +170,10 @@ void LibraryFile::Truncate(std::uint64_t size) {
 }
 
 void CreateFileWhole(const fs::path& target, std::span<const ByteView> content) {
-    fs::path partial = target;
-    partial += ".kelp-new";
-    LibraryFile(partial, LibraryFile::Mode::Fresh).WriteAt(0, content);
+    ExclusiveFile file(target);
+    WriteWithinBudget(file.Descriptor(), 0, content, file.Path());
     Spend(Allowed(1), 1);
-    if (::rename(partial.c_str(), target.c_str()) != 0)
-        Fail("cannot rename onto", target);
+    file.Commit();
 }
 
 } // namespace kelp

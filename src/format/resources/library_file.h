@@ -16,9 +16,8 @@ namespace kelp {
 
 class LibraryFile {
 public:
-    enum class Mode { Existing, Fresh };
-    // Existing opens a file for reading and writing; Fresh creates it empty, or empties it.
-    explicit LibraryFile(const std::filesystem::path& file, Mode mode = Mode::Existing);
+    // Opens an existing file for reading and writing.
+    explicit LibraryFile(const std::filesystem::path& file);
     ~LibraryFile();
     LibraryFile(LibraryFile&& other) noexcept;
     LibraryFile& operator=(LibraryFile&&) = delete;
@@ -42,7 +41,7 @@ private:
     std::filesystem::path path_;
 };
 
-// Writes content to a fresh file beside target and renames it onto target.
+// Writes content to a fresh file beside target (an ExclusiveFile) and renames it onto target.
 void CreateFileWhole(const std::filesystem::path& target, std::span<const ByteView> content);
 
 // Raised when the write budget runs out.

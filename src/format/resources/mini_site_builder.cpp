@@ -1,5 +1,6 @@
 #include "format/resources/mini_site_builder.h"
 
+#include "base/exclusive_file.h"
 #include "base/file_name.h"
 #include "base/format_error.h"
 #include "base/game_path.h"
@@ -21,21 +22,38 @@ namespace fs = std::filesystem;
 namespace kelp {
 namespace {
 
-void WriteWholeFile(const fs::path& file, std::span<const ByteView> pieces) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const ByteView piece : pieces)
-        out.write(reinterpret_cast<const char*>(piece.data()),
-                  static_cast<std::streamsize>(piece.size()));
-    out.close();
-    if (!out)
-        throw FormatError("cannot write " + file.string());
-}
+// Files written whole under temporary names, put in place together once every one is written,
+// in the order they were added: a failure while writing leaves every target as it was, and a
+// reader sees each file either old or new, never in part.
+class StagedFiles {
+public:
+    void Add(const fs::path& target, std::span<const ByteView> pieces) {
+        if (!target.parent_path().empty())
+            fs::create_directories(target.parent_path());
+        // a folder where the file must go would stop the renames half-way; it stops the
+        // writing instead
+        std::error_code ec;
+        if (fs::symlink_status(target, ec).type() == fs::file_type::directory)
+            throw FileError("cannot replace " + target.string() + ": a folder is in the way",
+                            std::make_error_code(std::errc::is_a_directory));
+        ExclusiveFile file(target);
+        file.Write(pieces);
+        file.Close();
+        files_.push_back(std::move(file));
+    }
+    void Add(const fs::path& target, ByteView data) {
+        const ByteView pieces[] = {data};
+        Add(target, pieces);
+    }
+    void CommitAll() {
+        for (ExclusiveFile& file : files_)
+            file.Commit();
+        files_.clear();
+    }
 
-void WriteWholeFile(const fs::path& file, ByteView data) {
-    const ByteView pieces[] = {data};
-    WriteWholeFile(file, pieces);
-}
+private:
+    std::vector<ExclusiveFile> files_;
+};
 
 Bytes ReadWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -63,7 +81,7 @@ void RequireComplete(const ImageLibraryReader& library, const std::string& name)
 
 MiniSiteLibrary AddLibrary(const MiniSiteInput& input, const GamePathResolver& site,
                            std::int32_t imagesPerPart, const IvSource& iv,
-                           std::vector<PackageImage>& images) {
+                           std::vector<PackageImage>& images, StagedFiles& staged) {
     const ImageLibraryReader library(input.file);
     RequireComplete(library, input.name);
     MiniSiteLibrary out{input.name, library.Format(), library.ImageCount(), 0,
@@ -75,8 +93,8 @@ MiniSiteLibrary AddLibrary(const MiniSiteInput& input, const GamePathResolver& s
         for (std::int32_t i = first; i <= ends[p]; ++i)
             records.push_back(library.ReadRecord(i));
         const std::vector<ByteView> views(records.begin(), records.end());
-        WriteWholeFile(site.Resolve(SitePartPath(input.name, static_cast<std::int32_t>(p))),
-                       EncodeImagePart(views));
+        staged.Add(site.Resolve(SitePartPath(input.name, static_cast<std::int32_t>(p))),
+                   EncodeImagePart(views));
         first = ends[p] + 1;
     }
     out.partCount = static_cast<std::int32_t>(ends.size());
@@ -111,6 +129,9 @@ MiniSiteSummary BuildMiniSite(std::span<const MiniSiteInput> inputs, const fs::p
             wzlKeys.insert(ImageKey(input.name));
     }
 
+    // The parts and files first, MiniVer.db last: the package never names a part that is not
+    // in place.
+    StagedFiles staged;
     MiniSiteSummary summary;
     std::vector<PackageImage> images;
     std::vector<PackageFile> files;
@@ -122,18 +143,19 @@ MiniSiteSummary BuildMiniSite(std::span<const MiniSiteInput> inputs, const fs::p
             if (!imageKeys.insert(ImageKey(input.name)).second)
                 throw FormatError("two libraries are named \"" + ImageKey(input.name) +
                                   "\" apart from their extensions");
-            summary.libraries.push_back(AddLibrary(input, site, imagesPerPart, iv, images));
+            summary.libraries.push_back(AddLibrary(input, site, imagesPerPart, iv, images, staged));
             continue;
         }
         const Bytes plain = ReadWholeFile(input.file);
         MiniSiteFile file{input.name, Md5Hex(plain), SiteFilePath(input.name)};
-        WriteWholeFile(site.Resolve(file.sitePath), EncodeZFile(plain));
+        staged.Add(site.Resolve(file.sitePath), EncodeZFile(plain));
         files.push_back({file.name, file.md5});
         summary.files.push_back(std::move(file));
     }
     const Bytes package = EncodeMiniResPackage(images, files, password, iv);
-    WriteWholeFile(site.Resolve(kPackageFileName), package);
-    WriteWholeFile(site.Resolve(kPingPath), AsBytes("pong\n"));
+    staged.Add(site.Resolve(kPingPath), AsBytes("pong\n"));
+    staged.Add(site.Resolve(kPackageFileName), package);
+    staged.CommitAll();
     summary.packageSize = package.size();
     return summary;
 }
@@ -142,24 +164,26 @@ void StripImageLibrary(const fs::path& library, const fs::path& target, const Iv
     const ImageLibraryReader source(library);
     RequireWholeIndex(source, library.string());
     const Bytes missing(4 * static_cast<std::size_t>(source.ImageCount()), 0xFF);
-    if (!target.parent_path().empty())
-        fs::create_directories(target.parent_path());
+    StagedFiles staged;
     if (source.Format() == TWZLDATAFormat::wDATA) {
         TPackDataHeader header = *source.DataHeader();
         header.IndexOffSet = static_cast<std::int32_t>(kDataHeaderSize);
         const auto sealed = TWMPackageImages::SealHeader(header, iv);
         const ByteView pieces[] = {sealed, missing};
-        WriteWholeFile(target, pieces);
+        staged.Add(target, pieces);
+        staged.CommitAll();
         return;
     }
-    const Bytes header = source.ReadAt(0, kWzlHeaderSize);
-    WriteWholeFile(target, header);
+    // The index first, as a merge makes them: a stripped index beside the old records loses
+    // nothing, old entries beside a stripped .wzl would point at records it no longer holds.
     const std::string indexName = ChangeFileExt(
         target.filename().string(), ExtractFileExt(source.IndexPath().filename().string()));
     Bytes indexHeader(source.WzxHeader().begin(), source.WzxHeader().end());
     indexHeader.resize(kWzxHeaderSize, 0);
     const ByteView pieces[] = {indexHeader, missing};
-    WriteWholeFile(target.parent_path() / indexName, pieces);
+    staged.Add(target.parent_path() / indexName, pieces);
+    staged.Add(target, source.ReadAt(0, kWzlHeaderSize));
+    staged.CommitAll();
 }
 
 } // namespace kelp
