@@ -17,8 +17,6 @@
 #include "platform/scripts.h"
 #include "skin/prepare_application.h"
 #include "skin/server_views.h"
-#include "skin/web_browser.h"
-#include "skin/web_view_module.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -168,8 +166,11 @@ int RunLauncher(int argc, char** argv) {
     // measured, a good part of the way to the skin on screen. It needs no application object
     // and Qt's font database is thread-safe, so both are filled beside everything else.
     std::jthread fontconfig([] { FcInit(); });
-    if (!app)
+    if (!app) {
+        if (skinReader.HoldsBrowser())
+            skin::PrepareBrowsers();
         app.emplace(argc, argv);
+    }
     skinReader.ApplicationReady();
     std::jthread fonts([&fontconfig] {
         fontconfig.join();
@@ -249,10 +250,7 @@ int RunLauncher(int argc, char** argv) {
         splash.show();
         main.show();
         splash.AlginMainForm();
-        // the browser engine takes a while to map: start on it once the window is up, off the
-        // GUI thread, so that the first page does not wait for it
-        if (main.findChild<skin::TuWebBrowser*>())
-            QTimer::singleShot(0, &main, [] { skin::WebViewModule::Preload(); });
+        // the browser engine (tens of MiB) is started only once the list gives it a page
         controller->Open();
         ArmTestHooks(splash, main, *controller, clock);
         // 13
