@@ -96,7 +96,7 @@ void Decode(const std::vector<std::string>& args) {
         throw FormatError(in + ": " + what);
     }
     Output output(std::nullopt);
-    output.Write(ServerInfoToJson(info));
+    WriteServerInfoJson(info, output.Stream());
     output.Commit();
 }
 

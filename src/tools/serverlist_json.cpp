@@ -5,42 +5,89 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
+#include <sstream>
+
 namespace kelp::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json ObjectToJson(const TPersistent& object) {
-    Json out = Json::object();
-    for (const PropertyInfo& property : object.StoredProperties()) {
-        const std::string name(property.name);
+// The text nlohmann::json's dump(2) gives the document, written as it goes: a list of a hundred
+// thousand servers never stands in memory twice.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::ostream& out)
+        : out_(out) {}
+
+    void Object(const TPersistent& object, int indent) {
+        const auto properties = object.StoredProperties();
+        if (properties.empty()) {
+            out_ << "{}";
+            return;
+        }
+        out_ << "{\n";
+        bool first = true;
+        for (const PropertyInfo& property : properties) {
+            if (!first)
+                out_ << ",\n";
+            first = false;
+            Indent(indent + 2);
+            out_ << '"' << property.name << "\": ";
+            Value(object, property, indent + 2);
+        }
+        out_ << '\n';
+        Indent(indent);
+        out_ << '}';
+    }
+
+private:
+    void Value(const TPersistent& object, const PropertyInfo& property, int indent) {
         switch (property.kind) {
         case PropertyKind::String:
         case PropertyKind::AnsiString:
-            out[name] = property.getString(object);
+            // text the document holds need not be valid UTF-8: such bytes show as U+FFFD
+            out_ << Json(property.getString(object))
+                        .dump(-1, ' ', false, Json::error_handler_t::replace);
             break;
         case PropertyKind::Boolean:
-            out[name] = property.getOrdinal(object) != 0;
+            out_ << (property.getOrdinal(object) != 0 ? "true" : "false");
             break;
         case PropertyKind::Enumeration:
-            out[name] = std::string(
-                property.identifiers[static_cast<std::size_t>(property.getOrdinal(object))]);
+            out_ << '"'
+                 << property.identifiers[static_cast<std::size_t>(property.getOrdinal(object))]
+                 << '"';
             break;
         case PropertyKind::Integer:
-            out[name] = property.getOrdinal(object);
+            out_ << property.getOrdinal(object);
             break;
         case PropertyKind::Collection: {
             const TuCollection& collection = property.constCollection(object);
-            Json items = Json::array();
-            for (int i = 0; i < collection.Count(); ++i)
-                items.push_back(ObjectToJson(collection.GetItem(i)));
-            out[name] = std::move(items);
+            if (collection.Count() == 0) {
+                out_ << "[]";
+                break;
+            }
+            out_ << "[\n";
+            for (int i = 0; i < collection.Count(); ++i) {
+                if (i > 0)
+                    out_ << ",\n";
+                Indent(indent + 2);
+                Object(collection.GetItem(i), indent + 2);
+            }
+            out_ << '\n';
+            Indent(indent);
+            out_ << ']';
             break;
         }
         }
     }
-    return out;
-}
+    void Indent(int n) {
+        for (int i = 0; i < n; ++i)
+            out_.put(' ');
+    }
+
+    std::ostream& out_;
+};
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
     throw FormatError((where.empty() ? std::string("the document") : where) + ": " + what);
@@ -137,9 +184,15 @@ void ObjectFromJson(const Json& json, TPersistent& object, const std::string& wh
 
 } // namespace
 
+void WriteServerInfoJson(const TServerInfo& info, std::ostream& out) {
+    JsonWriter(out).Object(info, 0);
+    out << '\n';
+}
+
 std::string ServerInfoToJson(const TServerInfo& info) {
-    // Text the document holds need not be valid UTF-8; show such bytes as U+FFFD.
-    return ObjectToJson(info).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::ostringstream out;
+    WriteServerInfoJson(info, out);
+    return std::move(out).str();
 }
 
 void ServerInfoFromJson(std::string_view json, TServerInfo& info) {

@@ -5,12 +5,14 @@
 
 #include "format/serverlist/server_info.h"
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
 namespace kelp::cli {
 
-// Every stored property, defaults included, indented.
+// Every stored property, defaults included, indented; written to out as it goes.
+void WriteServerInfoJson(const TServerInfo& info, std::ostream& out);
 std::string ServerInfoToJson(const TServerInfo& info);
 
 // Keys left out keep their values; an unknown key, a value of the wrong type or an unknown
