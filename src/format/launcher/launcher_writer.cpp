@@ -2,17 +2,15 @@
 
 #include "base/exclusive_file.h"
 #include "base/format_error.h"
-#include "base/zlib_stream.h"
+#include "base/zlib_parallel.h"
 #include "format/launcher/payload.h"
 
 #include <algorithm>
-#include <deque>
+#include <cerrno>
 #include <fstream>
-#include <functional>
-#include <future>
-#include <iterator>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -21,13 +19,6 @@ namespace {
 
 // The message the operator sees for a file that cannot be read while generating.
 constexpr std::string_view kCannotEmbed = "无法内嵌资源文件被占用:";
-
-struct PreparedEntry {
-    Bytes header;
-    Bytes data;
-    std::string written; // name and stored size, for the report
-    std::string skipped; // why nothing is written
-};
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -46,48 +37,68 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-std::optional<Bytes> ReadSource(const fs::path& file) {
-    std::error_code ec;
-    if (fs::is_directory(file, ec))
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    Bytes data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return data;
-}
-
-// Reads one source and compresses it when asked; the skip reason is set instead when the
-// file gives nothing to embed.
-PreparedEntry Prepare(const EmbeddedSource& source) {
-    PreparedEntry entry;
+// One embedded file, appended to out: its header, then its bytes, read in blocks and
+// compressed on the way when asked; the header's size is filled in once the bytes are written.
+// A file that gives nothing to embed leaves out as it was and says why.
+void AppendEntry(ExclusiveFile& out, const EmbeddedSource& source, GeneratedLauncher& result) {
     const fs::path file(source.fileName);
     std::error_code ec;
     if (!fs::exists(file, ec)) {
-        entry.skipped = source.fileName + ": not found";
-        return entry;
+        result.skipped.push_back(source.fileName + ": not found");
+        return;
     }
-    std::optional<Bytes> data = ReadSource(file);
-    if (!data) {
-        entry.skipped = std::string(kCannotEmbed) + source.fileName;
-        return entry;
+    std::ifstream in;
+    if (!fs::is_directory(file, ec))
+        in.open(file, std::ios::binary);
+    if (!in.is_open() || !in) {
+        result.skipped.push_back(std::string(kCannotEmbed) + source.fileName);
+        return;
     }
-    if (data->empty()) {
-        entry.skipped = source.fileName + ": empty";
-        return entry;
+    if (in.peek() == std::char_traits<char>::eof() && !in.bad()) {
+        result.skipped.push_back(source.fileName + ": empty");
+        return;
     }
     EmbeddedEntryHeader header{source.path, file.filename().string(), source.zlib, source.replace,
                                0};
-    entry.data = header.zlib ? ZlibCompressBest(*data) : std::move(*data);
-    if (entry.data.size() > UINT32_MAX)
+    const off_t start = ::lseek(out.Descriptor(), 0, SEEK_CUR);
+    out.Write(EncodeEntryHeader(header));
+    const ChunkReader read = [&in](std::span<std::uint8_t> buffer) -> std::size_t {
+        in.read(reinterpret_cast<char*>(buffer.data()),
+                static_cast<std::streamsize>(buffer.size()));
+        if (in.bad())
+            throw std::ios_base::failure("read");
+        return static_cast<std::size_t>(in.gcount());
+    };
+    std::uint64_t size = 0;
+    try {
+        if (header.zlib) {
+            size = ZlibCompressParallel(
+                read, [&out](ByteView piece) { out.Write(piece); }, 9,
+                std::max(2u, std::thread::hardware_concurrency()));
+        } else {
+            Bytes buffer(std::size_t{1} << 20);
+            for (std::size_t n; (n = read(buffer)) > 0; size += n)
+                out.Write(ByteView(buffer).first(n));
+        }
+    } catch (const std::ios_base::failure&) {
+        // unreadable part-way: what was written of it goes again
+        if (::ftruncate(out.Descriptor(), start) != 0 ||
+            ::lseek(out.Descriptor(), start, SEEK_SET) != start)
+            throw FileError("cannot take back an entry of " + out.Path().string(),
+                            std::error_code(errno, std::generic_category()));
+        result.skipped.push_back(std::string(kCannotEmbed) + source.fileName);
+        return;
+    }
+    if (size > UINT32_MAX)
         throw FormatError("embedded file too large: " + source.fileName);
-    header.dataSize = static_cast<std::uint32_t>(entry.data.size());
-    entry.header = EncodeEntryHeader(header);
-    entry.written = header.fileName + " (" + std::to_string(header.dataSize) +
-                    (header.zlib ? " bytes compressed)" : " bytes)");
-    return entry;
+    header.dataSize = static_cast<std::uint32_t>(size);
+    const Bytes encoded = EncodeEntryHeader(header);
+    if (::pwrite(out.Descriptor(), encoded.data(), encoded.size(), start) !=
+        static_cast<ssize_t>(encoded.size()))
+        throw FileError("cannot write " + out.Path().string(),
+                        std::error_code(errno, std::generic_category()));
+    result.written.push_back(header.fileName + " (" + std::to_string(header.dataSize) +
+                             (header.zlib ? " bytes compressed)" : " bytes)"));
 }
 
 } // namespace
@@ -115,24 +126,9 @@ GeneratedLauncher GenerateLauncher(ByteView launcherTemplate, ByteView skinDocum
     ExclusiveFile out(target, 0777);
     out.Write(launcherTemplate);
     out.Write(skinDocument);
-    // Compressing is the slow part: a few entries are prepared ahead on other threads, and
-    // written in their order.
-    const std::size_t ahead = std::max(2u, std::thread::hardware_concurrency());
-    std::deque<std::future<PreparedEntry>> pending;
-    std::size_t next = 0;
-    while (next < embedded.size() || !pending.empty()) {
-        while (next < embedded.size() && pending.size() < ahead)
-            pending.push_back(std::async(std::launch::async, Prepare, std::cref(embedded[next++])));
-        PreparedEntry entry = pending.front().get();
-        pending.pop_front();
-        if (!entry.skipped.empty()) {
-            result.skipped.push_back(std::move(entry.skipped));
-            continue;
-        }
-        out.Write(entry.header);
-        out.Write(entry.data);
-        result.written.push_back(std::move(entry.written));
-    }
+    // each file goes through in blocks, compressed on every core: memory stays flat
+    for (const EmbeddedSource& source : embedded)
+        AppendEntry(out, source, result);
     out.Write(SealTrailer(record, iv));
     out.Commit();
     result.fileSize = fs::file_size(target);
