@@ -149,8 +149,18 @@ void TLogger::Log(std::string_view AMsg, TLogLevel ALevel) {
     }
     AppendUtf16(text, AMsg);
     text += u"\r\n";
-    std::scoped_lock lock(FLogsLock);
-    FLogs.push_back({day, ALevel, std::move(text)});
+    const std::size_t bytes = text.size() * sizeof(char16_t) + sizeof(TLogEntry);
+    bool crossed;
+    {
+        std::scoped_lock lock(FLogsLock);
+        FLogs.push_back({day, ALevel, std::move(text)});
+        crossed = FQueuedBytes < TLoggerThread::kEarlyWriteBytes &&
+                  FQueuedBytes + bytes >= TLoggerThread::kEarlyWriteBytes;
+        FQueuedBytes += bytes;
+    }
+    if (crossed)
+        if (TLoggerThread* writer = FWriter.load())
+            writer->WriteSoon();
 }
 
 void TLogger::AddLog(std::string_view AMsg, TLogLevel ALevel) {
@@ -163,6 +173,7 @@ void TLogger::WriteLogs() {
     {
         std::scoped_lock lock(FLogsLock);
         FList.swap(FLogs);
+        FQueuedBytes = 0;
     }
     for (const TLogEntry& entry : FList) {
         try {
@@ -289,7 +300,8 @@ TLoggerThread::~TLoggerThread() {
 void TLoggerThread::Execute() {
     std::unique_lock lock(FEventLock);
     for (;;) {
-        FEvent.wait_for(lock, FInterval, [this] { return FTerminated; });
+        FEvent.wait_for(lock, FInterval, [this] { return FTerminated || FWriteSoon; });
+        FWriteSoon = false;
         const bool last = FTerminated;
         lock.unlock();
         FlushAll();
@@ -297,6 +309,14 @@ void TLoggerThread::Execute() {
             return;
         lock.lock();
     }
+}
+
+void TLoggerThread::WriteSoon() {
+    {
+        std::scoped_lock lock(FEventLock);
+        FWriteSoon = true;
+    }
+    FEvent.notify_all();
 }
 
 void TLoggerThread::FlushAll() {

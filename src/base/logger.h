@@ -86,6 +86,7 @@ private:
     // Producers' side: a short lock to queue one entry.
     TFixedCriticalSection FLogsLock;
     std::vector<TLogEntry> FLogs;
+    std::size_t FQueuedBytes = 0;
 
     // Writer's side.
     std::mutex FWriteLock;
@@ -102,6 +103,9 @@ private:
 class TLoggerThread {
 public:
     static constexpr std::chrono::milliseconds kInterval{3000};
+    // A queue this large is written at once rather than at the next tick, so a burst of lines
+    // costs a few MiB, not all of them.
+    static constexpr std::size_t kEarlyWriteBytes = std::size_t{4} << 20;
 
     // Creates the default logger in ALogFolder, deletes its old files and starts writing.
     explicit TLoggerThread(std::filesystem::path ALogFolder, TLogClock AClock = LocalClockNow,
@@ -115,6 +119,8 @@ public:
     const TLogClock& Clock() const { return FClock; }
     // Writes every registered logger's queue now.
     void FlushAll();
+    // Has the thread write every queue now, without waiting for it.
+    void WriteSoon();
 
     // The process-wide writer behind AddLog, from program start to program end. Logging must
     // stay within that span: Stop does not wait for threads still inside AddLog.
@@ -145,6 +151,7 @@ private:
     std::mutex FEventLock;
     std::condition_variable FEvent;
     bool FTerminated = false;
+    bool FWriteSoon = false;
     std::unique_ptr<TLogger> FDefault;
     std::thread FThread;
 };

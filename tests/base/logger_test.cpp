@@ -191,6 +191,24 @@ TEST_F(LoggerTest, WriterStopsAtOnceAndWritesEveryQueuedLine) {
     EXPECT_EQ(lines, std::size_t{kThreads * kLines});
 }
 
+// A burst is written as soon as its queue passes the bound, not at the next tick.
+TEST_F(LoggerTest, ABurstIsWrittenBeforeTheTick) {
+    TLoggerThread writer(folder, clock, hours{1});
+    const std::string line(100, 'x');
+    std::size_t queued = 0;
+    while (queued < TLoggerThread::kEarlyWriteBytes) {
+        writer.Default().Log(line);
+        queued += (line.size() + 2 + 16) * 2;
+    }
+    bool written = false;
+    for (int i = 0; i < 500 && !written; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::error_code ec;
+        written = std::filesystem::file_size(FileOf(2024, 5, 17), ec) > 1'000'000;
+    }
+    EXPECT_TRUE(written);
+}
+
 TEST_F(LoggerTest, AddLogGoesThroughTheProcessWideWriter) {
     TLogger::AddLog("nobody listens"); // no writer yet: dropped, no harm
 
