@@ -150,14 +150,13 @@ void TLogger::Log(std::string_view AMsg, TLogLevel ALevel) {
     AppendUtf16(text, AMsg);
     text += u"\r\n";
     const std::size_t bytes = text.size() * sizeof(char16_t) + sizeof(TLogEntry);
-    bool crossed;
-    {
-        std::scoped_lock lock(FLogsLock);
-        FLogs.push_back({day, ALevel, std::move(text)});
-        crossed = FQueuedBytes < TLoggerThread::kEarlyWriteBytes &&
-                  FQueuedBytes + bytes >= TLoggerThread::kEarlyWriteBytes;
-        FQueuedBytes += bytes;
-    }
+    std::scoped_lock lock(FLogsLock);
+    FLogs.push_back({day, ALevel, std::move(text)});
+    const bool crossed = FQueuedBytes < TLoggerThread::kEarlyWriteBytes &&
+                         FQueuedBytes + bytes >= TLoggerThread::kEarlyWriteBytes;
+    FQueuedBytes += bytes;
+    // under the queue's lock: the writer lets go of its loggers under the same lock, so it
+    // is still there while it is woken
     if (crossed)
         if (TLoggerThread* writer = FWriter.load())
             writer->WriteSoon();
@@ -290,8 +289,11 @@ TLoggerThread::~TLoggerThread() {
         FThread.join();
     // Loggers owned elsewhere outlive the thread and write their own queues from now on.
     std::vector<void*>& loggers = FLogs.LockList();
-    for (void* logger : loggers)
-        static_cast<TLogger*>(logger)->FWriter.store(nullptr);
+    for (void* logger : loggers) {
+        auto* owned = static_cast<TLogger*>(logger);
+        std::scoped_lock queue(owned->FLogsLock);
+        owned->FWriter.store(nullptr);
+    }
     loggers.clear();
     FLogs.UnlockList();
     FDefault.reset();

@@ -111,6 +111,7 @@ std::string InstanceFolder() {
 
 std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& name) {
     const std::string lockPath = InstanceFolder() + "/" + FileName(name) + ".lock";
+    std::string socketPath = SocketPath(name); // may throw: before anything is held
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "cannot open " + lockPath);
@@ -121,7 +122,7 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& name) {
             return nullptr;
         throw std::system_error(error, std::generic_category(), "cannot lock " + lockPath);
     }
-    return std::unique_ptr<InstanceLock>(new InstanceLock(fd, SocketPath(name)));
+    return std::unique_ptr<InstanceLock>(new InstanceLock(fd, std::move(socketPath)));
 }
 
 InstanceLock::InstanceLock(int lockFd, std::string socketPath)

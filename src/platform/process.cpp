@@ -98,8 +98,9 @@ void StartDetachedScript(const fs::path& script) {
         ::execl("/bin/sh", "sh", script.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    if (first > 0)
-        ::waitpid(first, nullptr, 0);
+    if (first < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot start " + script.string());
+    ::waitpid(first, nullptr, 0);
 }
 
 fs::path CreateTemporaryFile(const std::string& extension) {

@@ -19,9 +19,9 @@ ProcessId StartProcess(const std::filesystem::path& program, const std::vector<s
 // Whether a process this launcher started is still running; an unknown one counts as ended.
 bool IsRunning(ProcessId process);
 
-// Runs a shell script on its own, with no terminal; does not wait. Failures are ignored, as the
-// launcher ends in any case. Not at idle priority: the launcher copy a script starts would
-// inherit it.
+// Runs a shell script on its own, with no terminal; does not wait for it. std::system_error
+// when no process can be made for it; what the script then does is its own affair. Not at
+// idle priority: the launcher copy a script starts would inherit it.
 void StartDetachedScript(const std::filesystem::path& script);
 
 // A fresh empty file made for us alone in the temporary folder: prefix "tmp", then the

@@ -47,21 +47,28 @@ fs::path RunScript(const std::string& text) {
     const int fd = ::mkstemps(name.data(), static_cast<int>(kExtension.size()));
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "no temporary script");
-    bool written = ::fchmod(fd, S_IRWXU) == 0;
-    for (std::size_t done = 0; written && done < text.size();) {
+    int error = ::fchmod(fd, S_IRWXU) == 0 ? 0 : errno;
+    for (std::size_t done = 0; error == 0 && done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? static_cast<std::size_t>(n) : 0;
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0)
+            error = EIO;
+        else if (errno != EINTR)
+            error = errno;
     }
-    const int error = errno;
-    written = ::close(fd) == 0 && written;
-    if (!written) {
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(name.c_str());
         throw std::system_error(error, std::generic_category(), "cannot write " + name);
     }
-    StartDetachedScript(name);
+    try {
+        StartDetachedScript(name);
+    } catch (...) {
+        ::unlink(name.c_str());
+        throw;
+    }
     return name;
 }
 

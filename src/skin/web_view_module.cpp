@@ -80,12 +80,15 @@ CreateWebViewFunction LoadModule(const std::vector<fs::path>& candidates) {
             tried += "; " + file.string() + ": not there";
             continue;
         }
-        // code another user could have put there runs as the player: refused
-        if (const std::string problem = platform::CodeTrustProblem(file); !problem.empty()) {
+        // code another user could have put there runs as the player: refused. The file checked
+        // is the one loaded, links resolved, so no link can be turned elsewhere in between.
+        const fs::path real = fs::canonical(file, ec);
+        const std::string problem = ec ? ec.message() : platform::CodeTrustProblem(real);
+        if (!problem.empty()) {
             tried += "; " + file.string() + ": refused, " + problem;
             continue;
         }
-        QLibrary library(FileName(file));
+        QLibrary library(FileName(real));
         // the engine does not survive being unmapped and mapped again, nor unmapped at exit
         // under views that may still exist
         library.setLoadHints(QLibrary::PreventUnloadHint);

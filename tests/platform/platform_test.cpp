@@ -11,8 +11,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -300,18 +302,18 @@ private:
 TEST(Display, AlphaNeedsACompositingManager) {
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
+    ::fcntl(pipe[0], F_SETFD, FD_CLOEXEC); // the server gets the writing end only
     const Helper server({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
                          "320x240x24", "-nolisten", "tcp", "-noreset"});
     ::close(pipe[1]);
-    ASSERT_TRUE(server.Started());
     std::string number;
-    for (char c = 0; ::read(pipe[0], &c, 1) == 1 && c != '\n';)
+    pollfd ready{pipe[0], POLLIN, 0};
+    for (char c = 0; ::poll(&ready, 1, 10000) == 1 && ::read(pipe[0], &c, 1) == 1 && c != '\n';)
         number += c;
     ::close(pipe[0]);
+    ASSERT_TRUE(server.Started());
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const char* before = std::getenv("DISPLAY");
-    const std::string saved = before ? before : "";
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ScopedEnv display("DISPLAY", ":" + number);
 
     EXPECT_FALSE(X11CompositingActive());
     {
@@ -322,10 +324,6 @@ TEST(Display, AlphaNeedsACompositingManager) {
     EXPECT_TRUE(Eventually([] { return !X11CompositingActive(); }));
     ::setenv("DISPLAY", ":kelp-no-such-display", 1);
     EXPECT_FALSE(X11CompositingActive());
-    if (before)
-        ::setenv("DISPLAY", saved.c_str(), 1);
-    else
-        ::unsetenv("DISPLAY");
 }
 
 } // namespace

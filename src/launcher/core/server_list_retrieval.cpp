@@ -201,7 +201,10 @@ std::string ChooseFastestSite(const std::string& miniUrl, const LogWriter& log,
                 try {
                     const long status = net::Get(site + "Resources/Ping", options).status;
                     const std::scoped_lock hold(lock);
-                    if ((status == 200 || status == 404) && !answered.stop_requested()) {
+                    if (status != 200 && status != 404)
+                        failures.push_back("资源站点无法使用:HTTP " + std::to_string(status) +
+                                           " from " + site);
+                    else if (!answered.stop_requested()) {
                         best = site;
                         answered.request_stop();
                     }

@@ -123,6 +123,8 @@ int RunLauncher(int argc, char** argv) {
     std::optional<QApplication> app;
     fs::path executable = OwnExecutable();
     if (executable.empty()) {
+        // the skin is not known yet: ready for a browser, as it may hold one
+        skin::PrepareBrowsers();
         app.emplace(argc, argv);
         executable = QCoreApplication::applicationFilePath().toStdString();
     }
