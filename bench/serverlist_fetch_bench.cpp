@@ -1,6 +1,7 @@
 // Fetching and applying a 10,000-server list from nginx on loopback, as the launcher does at
 // start-up (download, decode, settings, protected-file list, tree and drop-down filled), against
-// the curl program fetching the same document plus our decoder alone.
+// a plain libcurl fetch of the same page in this process plus our decoder alone (goal: at most
+// 1.2 times the baseline).
 
 #include "demo_skin.h"
 #include "format/serverlist/server_info.h"
@@ -14,11 +15,10 @@
 #include "temp_folder.h"
 
 #include <QApplication>
+#include <curl/curl.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -90,17 +90,28 @@ void ShowOnly(benchmark::State& state) {
     }
 }
 
-void CurlAndDecode(benchmark::State& state) {
-    const std::string file = (scratch->Path() / "curl.html").string();
-    const std::string command = "curl -s -o '" + file + "' '" + web->Url("/list.html") + "'";
+std::size_t Append(char* data, std::size_t size, std::size_t count, void* text) {
+    static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
+}
+
+// What a program would do with libcurl alone: a fresh easy handle per fetch, the page into
+// memory, then our decoder.
+void LibcurlAndDecode(benchmark::State& state) {
+    const std::string url = web->Url("/list.html");
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("curl failed");
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
+        std::string text;
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        const CURLcode code = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        if (code != CURLE_OK)
+            state.SkipWithError("libcurl fetch failed");
         TServerInfo info;
-        info.LoadFromString(text.str());
+        info.LoadFromString(text);
         benchmark::DoNotOptimize(info.ServerList().Count());
     }
 }
@@ -110,9 +121,9 @@ BENCHMARK(FetchAndApply)
     ->UseRealTime()
     ->MinTime(1.0)
     ->Repetitions(5);
-BENCHMARK(FetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(FetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 BENCHMARK(ShowOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(CurlAndDecode)
+BENCHMARK(LibcurlAndDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0)
@@ -124,6 +135,7 @@ int main(int argc, char** argv) {
     std::vector<char*> args = kelp::bench::WithInterleaving(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     kelp::skin::PrepareApplication();
     QApplication app(count, args.data());
     test::NginxServer server;
@@ -135,8 +147,11 @@ int main(int argc, char** argv) {
     std::cout << "server list: 10000 servers, " << page.size() << " bytes\n";
     kelp::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTimeRatio("FetchAndApply", "CurlAndDecode", "fetch and apply / curl and decode",
-                            1.2);
+    reporter.PrintTimeRatio("FetchAndApply", "LibcurlAndDecode",
+                            "fetch and apply / libcurl fetch and decode, in process", 1.2);
+    // the same work on both sides: no views filled
+    reporter.PrintTimeRatio("FetchOnly", "LibcurlAndDecode",
+                            "fetch alone / libcurl fetch and decode, in process", 1.2);
     benchmark::Shutdown();
     return 0;
 }

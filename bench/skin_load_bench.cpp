@@ -1,6 +1,7 @@
 // Loading and applying a skin with 8 MiB of pictures, against decoding the same pictures
-// with QImage alone, in the same run (goal: at most 1.3 times the decoding time); and what is
-// left for the GUI thread when the skin was prepared beforehand.
+// with QImage alone on as many threads as the skin loader uses, in the same run (goal: at most 1.3
+// times the decoding time); and what is left for the GUI thread when the skin was prepared
+// beforehand.
 
 #include "demo_skin.h"
 #include "format/stream/component_stream.h"
@@ -8,6 +9,7 @@
 #include "ratio_reporter.h"
 #include "skin/picture.h"
 #include "skin/prepare_application.h"
+#include "skin/prepared_skin.h"
 #include "skin/skin_classes.h"
 #include "skin/skin_file.h"
 #include "skin/skin_stream.h"
@@ -16,7 +18,9 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -82,13 +86,23 @@ void ApplyPreparedSkin(benchmark::State& state) {
     }
 }
 
+// Each thread takes the next picture not yet taken, as a plain thread pool would.
 void DecodePictures(benchmark::State& state) {
+    const unsigned threads = kelp::skin::PreparedSkin::DecodingThreads();
+    const auto& pictures = Skin().pictures;
     for (auto _ : state) {
-        for (const kelp::Bytes& p : Skin().pictures) {
-            QImage image;
-            image.loadFromData(p.data(), static_cast<int>(p.size()));
+        std::atomic<std::size_t> next{0};
+        std::vector<QImage> images(pictures.size());
+        std::vector<std::jthread> pool;
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (std::size_t i = next++; i < pictures.size(); i = next++)
+                    images[i].loadFromData(pictures[i].data(),
+                                           static_cast<int>(pictures[i].size()));
+            });
+        pool.clear();
+        for (const QImage& image : images)
             benchmark::DoNotOptimize(image.constBits());
-        }
     }
 }
 
@@ -115,9 +129,11 @@ int main(int argc, char** argv) {
     kelp::skin::PrepareApplication();
     QApplication app(count, args.data());
     Skin();
+    std::cout << "decoding threads: " << kelp::skin::PreparedSkin::DecodingThreads() << "\n";
     kelp::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTimeRatio("LoadSkin", "DecodePictures", "load and apply / QImage decoding", 1.3);
+    reporter.PrintTimeRatio("LoadSkin", "DecodePictures",
+                            "load and apply / QImage decoding on as many threads", 1.3);
     benchmark::Shutdown();
     return 0;
 }
