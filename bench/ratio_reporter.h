@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,16 @@ public:
     }
 
     // our time / baseline: below 1 means ours is faster.
+    // Without a goal, for a floor the goal is measured against.
     void PrintTimeRatio(const std::string& ours, const std::string& baseline,
-                        const std::string& what, double goal) const {
-        if (Has(ours, baseline))
-            std::cout << what << ": " << Best(ours) / Best(baseline) << " best, "
-                      << Median(ours) / Median(baseline) << " median (goal <= " << goal << ")\n";
+                        const std::string& what, std::optional<double> goal = {}) const {
+        if (!Has(ours, baseline))
+            return;
+        std::cout << what << ": " << Best(ours) / Best(baseline) << " best, "
+                  << Median(ours) / Median(baseline) << " median";
+        if (goal)
+            std::cout << " (goal <= " << *goal << ")";
+        std::cout << "\n";
     }
 
 private:

@@ -1,7 +1,8 @@
 // Reading a server-list document of 10,000 servers and 2,000 update items with
 // TServerInfo::LoadFromString, against the same steps done alone on the same text in the same
 // run: Base64 decoding, the envelope, inflating and a pugixml parse. The difference is what
-// finding the payload and filling the model cost (goal: at most 1.3 times the steps alone).
+// finding the payload and filling the model cost (goal: at most 1.3 times the steps alone). A
+// bare model built from the same parse shows how much of that any loader must pay.
 
 #include "base/zlib_stream.h"
 #include "format/cipher/envelope.h"
@@ -15,7 +16,9 @@
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,7 +102,41 @@ void SameStepsAlone(benchmark::State& state) {
     }
 }
 
+// The least any loader of this list must add to those steps: an object for each item and a
+// string for each value, with no names matched, no checks and no numbers parsed.
+void StepsAndBareModel(benchmark::State& state) {
+    using namespace kelp;
+    struct BareItem {
+        std::vector<std::string> values;
+    };
+    for (auto _ : state) {
+        const std::string& text = DocumentText();
+        Bytes binary(text.size() / 4 * 3);
+        const int decoded =
+            EVP_DecodeBlock(binary.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+        binary.resize(static_cast<std::size_t>(decoded) -
+                      (text.size() - text.find_last_not_of('=') - 1));
+        Bytes xml = ZlibDecompress(Decipher(binary, keys::kDocumentPassword));
+        pugi::xml_document document;
+        document.load_buffer_inplace(xml.data(), xml.size(), kObjectXmlParseOptions,
+                                     pugi::encoding_utf8);
+        std::vector<std::unique_ptr<BareItem>> items;
+        for (const pugi::xml_node collection : document.document_element().children())
+            for (const pugi::xml_node item : collection.children()) {
+                if (item.type() != pugi::node_element)
+                    continue;
+                auto bare = std::make_unique<BareItem>();
+                for (const pugi::xml_node value : item.children())
+                    bare->values.emplace_back(value.child_value());
+                items.push_back(std::move(bare));
+            }
+        benchmark::DoNotOptimize(items.size());
+    }
+}
+
 BENCHMARK(LoadFromString)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9);
+BENCHMARK(StepsAndBareModel)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9);
 BENCHMARK(SameStepsAlone)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9);
 
 } // namespace
@@ -113,6 +150,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTimeRatio("LoadFromString", "SameStepsAlone",
                             "time ratio LoadFromString / the same steps alone", 1.3);
+    reporter.PrintTimeRatio("LoadFromString", "StepsAndBareModel",
+                            "time ratio LoadFromString / the steps and a bare model", 1.3);
+    reporter.PrintTimeRatio("StepsAndBareModel", "SameStepsAlone",
+                            "floor: the steps and a bare model / the same steps alone");
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -267,6 +268,18 @@ TEST(ServerInfo, BombsStopAtTheLimits) {
         if (std::string_view(c.why) != "items") {
             EXPECT_EQ(info.ServerList().Count(), 1);
         }
+    }
+    // exactly as many elements as allowed still load; text with high bytes between the marks
+    // and a unit of odd length put the marks at every offset of a machine word
+    const std::string wrapper = Doc("");
+    const auto marks = static_cast<std::size_t>(std::count(wrapper.begin(), wrapper.end(), '<'));
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+        TServerInfo full;
+        const std::string body = repeated("<a/>龙", kMaxObjectXmlElements - marks + extra);
+        if (extra == 0)
+            EXPECT_NO_THROW(full.LoadFromXml(Doc(body)));
+        else
+            EXPECT_THROW(full.LoadFromXml(Doc(body)), FormatError);
     }
     // the largest list allowed still loads
     TServerInfo info;

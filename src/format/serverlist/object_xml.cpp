@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,27 @@ bool NameIs(const char* name, std::string_view property) {
         if (name[i] != property[i] && AsciiLower(name[i]) != AsciiLower(property[i]))
             return false;
     return name[property.size()] == '\0';
+}
+
+// How often a byte occurs, eight bytes at a time: the count runs over every list before it is
+// parsed, so it should cost a small part of the parse.
+std::size_t CountByte(std::string_view text, char wanted) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(wanted);
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t x = word ^ pattern; // zero bytes where the byte was wanted
+        // a byte's high bit ends up set exactly when the byte is zero, with no carries between
+        const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        // one bit a byte at the most: gather them in the top byte
+        count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < text.size(); ++i)
+        count += text[i] == wanted;
+    return count;
 }
 
 std::optional<std::int64_t> FindIdentifier(std::span<const std::string_view> identifiers,
@@ -184,8 +206,7 @@ void CheckObjectXmlSize(std::string_view xml, const char* what) {
         throw FormatError(std::string(what) + " is larger than " +
                           std::to_string(kMaxObjectXmlBytes >> 20) + " MiB");
     // every element starts with one; counted before pugixml spends memory on them
-    if (std::count(xml.begin(), xml.end(), '<') >
-        static_cast<std::ptrdiff_t>(kMaxObjectXmlElements))
+    if (CountByte(xml, '<') > kMaxObjectXmlElements)
         throw FormatError(std::string(what) + " holds more than " +
                           std::to_string(kMaxObjectXmlElements) + " elements");
 }
