@@ -15,6 +15,9 @@
 #include "temp_folder.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHash>
+#include <QTreeWidget>
 #include <curl/curl.h>
 
 #include <fstream>
@@ -116,6 +119,50 @@ void LibcurlAndDecode(benchmark::State& state) {
     }
 }
 
+// The same, then the least a program must do to show the list: a plain tree of groups and
+// servers and a plain drop-down, texts only. The floor that FetchAndApply's views stand on.
+void LibcurlDecodeAndPlainViews(benchmark::State& state) {
+    const std::string url = web->Url("/list.html");
+    std::unique_ptr<QTreeWidget> tree;
+    std::unique_ptr<QComboBox> combo;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree = std::make_unique<QTreeWidget>();
+        combo = std::make_unique<QComboBox>();
+        state.ResumeTiming();
+        std::string text;
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        const CURLcode code = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        if (code != CURLE_OK)
+            state.SkipWithError("libcurl fetch failed");
+        TServerInfo info;
+        info.LoadFromString(text);
+        QHash<QString, QTreeWidgetItem*> groups;
+        QList<QTreeWidgetItem*> top;
+        QStringList names;
+        const TServerList& servers = info.ServerList();
+        names.reserve(servers.Count());
+        for (int i = 0; i < servers.Count(); ++i) {
+            const QString group = QString::fromStdString(servers[i].GroupName());
+            QTreeWidgetItem*& node = groups[group];
+            if (!node) {
+                node = new QTreeWidgetItem(QStringList(group));
+                top.append(node);
+            }
+            names.append(QString::fromStdString(servers[i].DisplayName()));
+            new QTreeWidgetItem(node, QStringList(names.back()));
+        }
+        tree->addTopLevelItems(top);
+        tree->expandAll();
+        combo->addItems(names);
+    }
+}
+
 BENCHMARK(FetchAndApply)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -124,6 +171,11 @@ BENCHMARK(FetchAndApply)
 BENCHMARK(FetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
 BENCHMARK(ShowOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(LibcurlAndDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(5);
+BENCHMARK(LibcurlDecodeAndPlainViews)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0)
@@ -152,6 +204,11 @@ int main(int argc, char** argv) {
     // the same work on both sides: no views filled
     reporter.PrintTimeRatio("FetchOnly", "LibcurlAndDecode",
                             "fetch alone / libcurl fetch and decode, in process", 1.2);
+    reporter.PrintTimeRatio("FetchAndApply", "LibcurlDecodeAndPlainViews",
+                            "fetch and apply / libcurl fetch, decode and plain views", 1.2);
+    reporter.PrintTimeRatio(
+        "LibcurlDecodeAndPlainViews", "LibcurlAndDecode",
+        "floor: libcurl fetch, decode and plain views / libcurl fetch and decode");
     benchmark::Shutdown();
     return 0;
 }
