@@ -5,53 +5,133 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <deque>
+#include <cstring>
 #include <future>
-#include <string>
+#include <memory>
+#include <vector>
 
 namespace kelp {
 namespace {
 
-constexpr std::size_t kPiece = std::size_t{1} << 20;
+// Small enough that the last pieces leave no thread idle for long, as pigz cuts its blocks.
+constexpr std::size_t kPiece = std::size_t{128} << 10;
 constexpr std::size_t kWindow = std::size_t{1} << 15;
+// Room for a piece that does not shrink, the flush's empty block and a margin.
+const std::size_t kPieceBound = compressBound(kPiece) + 64;
+// A stored block holds at most this much.
+constexpr std::size_t kStoredBlock = 65535;
 
-struct Deflated {
-    Bytes data;
-    uLong adler = 1;
-    std::size_t length = 0;
+// Samples taken to see whether a piece is worth deflating at all: already compressed game
+// files (images, sounds, archives) come out of deflate no smaller, only much later.
+constexpr std::size_t kSamples = 4;
+constexpr std::size_t kSampleBytes = std::size_t{4} << 10;
+
+// A raw deflate stream kept for many pieces, so its tables are allocated once.
+class Deflater {
+public:
+    explicit Deflater(int level) {
+        if (deflateInit2(&z_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw FormatError("zlib: cannot start compressing");
+    }
+    ~Deflater() { deflateEnd(&z_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // Deflates `input` after `dictionary` into `output`, ending with a sync flush: byte-aligned
+    // and not final. Returns the bytes written.
+    std::size_t Deflate(ByteView input, ByteView dictionary, std::span<std::uint8_t> output) {
+        if (deflateReset(&z_) != Z_OK)
+            throw FormatError("zlib: cannot restart compressing");
+        if (!dictionary.empty() &&
+            deflateSetDictionary(&z_, dictionary.data(), static_cast<uInt>(dictionary.size())) !=
+                Z_OK)
+            throw FormatError("zlib: cannot set the dictionary");
+        z_.next_in = const_cast<Bytef*>(input.data());
+        z_.avail_in = static_cast<uInt>(input.size());
+        z_.next_out = output.data();
+        z_.avail_out = static_cast<uInt>(output.size());
+        if (deflate(&z_, Z_SYNC_FLUSH) != Z_OK || z_.avail_in != 0 || z_.avail_out == 0)
+            throw FormatError("zlib: compressing a piece failed");
+        return output.size() - z_.avail_out;
+    }
+
+private:
+    z_stream z_{};
 };
 
-// One piece as raw deflate blocks ending in a sync flush: not final, byte-aligned.
-Deflated DeflatePiece(const Bytes& input, const Bytes& dictionary, int level) {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw FormatError("zlib: cannot start compressing");
-    struct End {
-        z_stream& z;
-        ~End() { deflateEnd(&z); }
-    } end{z};
-    if (!dictionary.empty() &&
-        deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK)
-        throw FormatError("zlib: cannot set the dictionary");
-    Deflated out;
-    out.length = input.size();
-    out.adler = adler32(1, input.data(), static_cast<uInt>(input.size()));
-    // room for incompressible data and the flush's empty stored block
-    out.data.resize(deflateBound(&z, static_cast<uLong>(input.size())) + 16);
-    z.next_in = const_cast<Bytef*>(input.data());
-    z.avail_in = static_cast<uInt>(input.size());
-    z.next_out = out.data.data();
-    z.avail_out = static_cast<uInt>(out.data.size());
-    if (deflate(&z, Z_SYNC_FLUSH) != Z_OK || z.avail_in != 0 || z.avail_out == 0)
-        throw FormatError("zlib: compressing a piece failed");
-    out.data.resize(out.data.size() - z.avail_out);
-    return out;
+// Bytes left uninitialised: every one is written before it is read.
+using Buffer = std::unique_ptr<std::uint8_t[]>;
+
+Buffer NewBuffer(std::size_t size) {
+    return Buffer(new std::uint8_t[size]);
 }
 
-std::size_t ReadFull(const ChunkReader& read, Bytes& piece) {
+// The piece as stored blocks: byte-aligned and not final, like a flushed deflated piece.
+std::size_t Store(ByteView input, std::uint8_t* out) {
+    std::uint8_t* at = out;
+    do {
+        const auto length = static_cast<std::uint16_t>(std::min(input.size(), kStoredBlock));
+        *at++ = 0x00; // not final, stored, padded to the byte
+        *at++ = static_cast<std::uint8_t>(length);
+        *at++ = static_cast<std::uint8_t>(length >> 8);
+        *at++ = static_cast<std::uint8_t>(~length);
+        *at++ = static_cast<std::uint8_t>(~length >> 8);
+        std::memcpy(at, input.data(), length);
+        at += length;
+        input = input.subspan(length);
+    } while (!input.empty());
+    return static_cast<std::size_t>(at - out);
+}
+
+// One piece in flight: what was read, the window before it, what it became, and the streams
+// that make it, kept for every piece this slot takes.
+struct Slot {
+    explicit Slot(int level)
+        : deflater(level)
+        , probe(1) {}
+    Deflater deflater;
+    Deflater probe;
+    Buffer scratch = NewBuffer(compressBound(kSampleBytes) + 64);
+    Buffer input = NewBuffer(kPiece);
+    std::size_t length = 0;
+    Buffer dictionary = NewBuffer(kWindow);
+    std::size_t dictionaryLength = 0;
+    Buffer output = NewBuffer(kPieceBound);
+    std::size_t outputLength = 0;
+    uLong adler = 1;
+    std::future<void> job;
+};
+
+// Whether a quick deflate of a few samples saves under 2 %: then deflating the whole piece at
+// a high level would not pay for itself either.
+bool LooksIncompressible(Slot& slot, ByteView piece) {
+    if (piece.size() < kSamples * kSampleBytes)
+        return false;
+    std::size_t in = 0;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const std::size_t at = (piece.size() - kSampleBytes) * i / (kSamples - 1);
+        in += kSampleBytes;
+        out += slot.probe.Deflate(piece.subspan(at, kSampleBytes), {},
+                                  {slot.scratch.get(), compressBound(kSampleBytes) + 64});
+    }
+    return out * 50 >= in * 49;
+}
+
+void Compress(Slot& slot) {
+    const ByteView input(slot.input.get(), slot.length);
+    slot.adler = adler32(1, input.data(), static_cast<uInt>(input.size()));
+    slot.outputLength =
+        LooksIncompressible(slot, input)
+            ? Store(input, slot.output.get())
+            : slot.deflater.Deflate(input, {slot.dictionary.get(), slot.dictionaryLength},
+                                    {slot.output.get(), kPieceBound});
+}
+
+std::size_t ReadFull(const ChunkReader& read, std::span<std::uint8_t> piece) {
     std::size_t filled = 0;
     while (filled < piece.size()) {
-        const std::size_t n = read(std::span(piece).subspan(filled));
+        const std::size_t n = read(piece.subspan(filled));
         if (n == 0)
             break;
         filled += n;
@@ -78,34 +158,52 @@ std::uint64_t ZlibCompressParallel(const ChunkReader& read, const ChunkWriter& w
     std::uint64_t written = sizeof header;
     uLong adler = 1;
 
-    std::deque<std::future<Deflated>> pending;
-    const auto writeFront = [&] {
-        const Deflated piece = pending.front().get();
-        pending.pop_front();
-        write(piece.data);
-        written += piece.data.size();
-        adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.length));
+    // One slot more than threads, so the next piece is read while the others compress; the
+    // slots serve every piece, so memory stays flat and is touched once.
+    const std::size_t slotCount = threads + 1;
+    std::vector<std::unique_ptr<Slot>> slots;
+    for (std::size_t i = 0; i < slotCount; ++i)
+        slots.push_back(std::make_unique<Slot>(level));
+    std::size_t first = 0; // the oldest piece in flight
+    std::size_t next = 0;  // the piece to read next
+    const auto finishFirst = [&] {
+        Slot& slot = *slots[first % slotCount];
+        slot.job.get();
+        write({slot.output.get(), slot.outputLength});
+        written += slot.outputLength;
+        adler = adler32_combine(adler, slot.adler, static_cast<z_off_t>(slot.length));
+        ++first;
     };
-    Bytes dictionary;
-    while (true) {
-        Bytes piece(kPiece);
-        piece.resize(ReadFull(read, piece));
-        if (piece.empty())
-            break;
-        Bytes next(piece.end() - static_cast<std::ptrdiff_t>(std::min(piece.size(), kWindow)),
-                   piece.end());
-        pending.push_back(std::async(
-            std::launch::async,
-            [level](Bytes input, Bytes dictionary) {
-                return DeflatePiece(input, dictionary, level);
-            },
-            std::move(piece), std::move(dictionary)));
-        dictionary = std::move(next);
-        while (pending.size() > threads)
-            writeFront();
+    try {
+        while (true) {
+            if (next - first == slotCount)
+                finishFirst();
+            Slot& slot = *slots[next % slotCount];
+            slot.length = ReadFull(read, {slot.input.get(), kPiece});
+            if (slot.length == 0)
+                break;
+            // the window before this piece: the end of the previous one, which its own job
+            // only reads
+            slot.dictionaryLength = 0;
+            if (next > 0) {
+                const Slot& previous = *slots[(next - 1) % slotCount];
+                slot.dictionaryLength = std::min(previous.length, kWindow);
+                std::memcpy(slot.dictionary.get(),
+                            previous.input.get() + previous.length - slot.dictionaryLength,
+                            slot.dictionaryLength);
+            }
+            slot.job = std::async(std::launch::async, [&slot] { Compress(slot); });
+            ++next;
+        }
+        while (first < next)
+            finishFirst();
+    } catch (...) {
+        // no job may outlive the slots it works in
+        for (const auto& slot : slots)
+            if (slot->job.valid())
+                slot->job.wait();
+        throw;
     }
-    while (!pending.empty())
-        writeFront();
     // an empty final block with fixed codes, then the Adler-32 of all the data, big-endian
     const std::uint8_t trailer[6] = {0x03,
                                      0x00,

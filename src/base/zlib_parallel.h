@@ -1,9 +1,9 @@
 #pragma once
 
 // One zlib stream made on several threads from data of any size, read and written a piece at a
-// time: what pigz does. The data is cut into pieces of 1 MiB, each compressed with the 32 KiB
+// time: what pigz does. The data is cut into pieces of 128 KiB, each compressed with the 32 KiB
 // before it as its dictionary and ended on a byte boundary, so the pieces join into one stream
-// any inflater reads.
+// any inflater reads. A piece that samples show to be incompressible is stored as it is.
 
 #include "base/bytes.h"
 

@@ -1,5 +1,6 @@
 // Pieces compressed on several threads join into one stream that zlib reads back exactly,
-// whatever the size: empty, below one window, at and across piece boundaries.
+// whatever the size (empty, below one window, at and across piece boundaries) and whether the
+// pieces were deflated or stored.
 
 #include "base/zlib_parallel.h"
 #include "base/zlib_stream.h"
@@ -45,7 +46,17 @@ TEST(ZlibParallel, PiecesJoinIntoOneStream) {
             EXPECT_EQ(ZlibDecompress(Compressed(data, threads, 100'000)), data)
                 << size << " bytes, " << threads << " threads";
     }
-    EXPECT_EQ(ZlibDecompress(Compressed(noise, 2, mib)), noise);
+    // noise is stored rather than deflated; text after it still finds its window, and a
+    // short tail of noise is too small to sample
+    Bytes mixed(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(mib + mib / 2));
+    mixed.insert(mixed.end(), noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(mib));
+    mixed.insert(mixed.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(mib / 2));
+    mixed.insert(mixed.end(), noise.begin(), noise.begin() + 1000);
+    for (const Bytes& data : {noise, mixed}) {
+        const Bytes compressed = Compressed(data, 2, mib);
+        EXPECT_EQ(ZlibDecompress(compressed), data);
+        EXPECT_LT(compressed.size(), data.size() + data.size() / 1000);
+    }
     // as small as one thread makes it: the dictionaries carry over
     const Bytes whole = ZlibCompress(text, 9);
     EXPECT_LT(Compressed(text, 2, mib).size(), whole.size() + whole.size() / 50);
