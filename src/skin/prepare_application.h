@@ -7,9 +7,11 @@ namespace kelp::skin {
 // offscreen platform is used.
 void PrepareApplication();
 
-// What the embedded browser needs before the QApplication exists: shared OpenGL contexts.
-// That loads the GL driver, tens of MiB, so a program whose windows hold no browser goes
-// without.
+// What the embedded browser engine needs before it loads: OpenGL contexts shared with one
+// global context. Making that context loads the GL driver (tens of MiB, and under X a good
+// part of the start), so it is made when the first page is about to be shown, not when the
+// application starts. Call on the GUI thread once the QApplication exists; the browser
+// component's loader does.
 void PrepareBrowsers();
 
 } // namespace kelp::skin

@@ -3,6 +3,7 @@
 #include "base/logger.h"
 #include "platform/code_trust.h"
 #include "skin/gui_mailbox.h"
+#include "skin/prepare_application.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -149,12 +150,14 @@ void Loader::Join() {
 } // namespace
 
 void WebViewModule::Preload() {
+    PrepareBrowsers();
     Loader& loader = Loader::Instance();
     std::unique_lock lock(loader.mutex);
     loader.Start(lock);
 }
 
 void WebViewModule::Request(QObject& context, std::function<void(CreateWebViewFunction)> ready) {
+    PrepareBrowsers();
     Loader& loader = Loader::Instance();
     std::unique_lock lock(loader.mutex);
     if (!loader.done) {

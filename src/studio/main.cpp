@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
     if (argc == 2 && IsHelp(argv[1]))
         return PrintUsage();
     kelp::skin::PrepareApplication();
-    kelp::skin::PrepareBrowsers(); // any skin may be opened
     const RuntimeFolder runtime;
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("SkinStudio"));

@@ -15,7 +15,6 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     kelp::skin::PrepareApplication();
-    kelp::skin::PrepareBrowsers();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 #include "skin_test_util.h"
 
 #include <QImage>
+#include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,8 +63,11 @@ TEST(WebBrowser, ShowsTheLastRequestOnceTheEngineIsUpAndFillsTheComponent) {
     browser.setGeometry(20, 10, 320, 200);
     window.show();
     QSignalSpy loads(&browser, &TuWebBrowser::LoadFinished);
+    // the GL driver the engine needs is loaded for the first page, not with the application
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
 
     browser.Navigate(QUrl(QStringLiteral("data:text/html,<title>superseded</title>")));
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
     browser.SetHtml(QStringLiteral("<title>kelp news</title>"
                                    "<body style='margin:0;background:#ff0000'></body>"));
     // the engine loads off the GUI thread: the calls return at once, the blank page stays

@@ -5,19 +5,6 @@
 #include <stdexcept>
 
 namespace kelp::launcher {
-namespace {
-
-bool HasClass(const StreamObject& object, std::string_view name) {
-    if (object.className == name)
-        return true;
-    for (const StreamObject& child : object.children)
-        if (HasClass(child, name))
-            return true;
-    return false;
-}
-
-} // namespace
-
 SkinReader::SkinReader(LauncherFile launcher) {
     // Qt takes the first thread that asks for its main thread: this one, never the reader
     QThread::currentThread();
@@ -40,11 +27,6 @@ void SkinReader::Run(const LauncherFile& launcher) {
     }
     skin::PreparedSkin skin = skin::PreparedSkin::Read(bytes);
     bytes = {};
-    {
-        std::lock_guard lock(mutex_);
-        holdsBrowser_ = HasClass(skin.Stored(), "TuWebBrowser");
-    }
-    changed_.notify_all();
     try {
         skin.DecodePictures(skin::PreparedSkin::DecodingThreads(),
                             skin::PreparedSkin::Files::PlainOnly);
@@ -64,12 +46,6 @@ void SkinReader::Run(const LauncherFile& launcher) {
     }
     // Take reads it after joining this thread
     result_.emplace(Result{std::move(readError), std::move(skin)});
-}
-
-bool SkinReader::HoldsBrowser() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return holdsBrowser_.has_value(); });
-    return *holdsBrowser_;
 }
 
 void SkinReader::Allow(Pictures next) {

@@ -30,9 +30,6 @@ public:
     SkinReader(const SkinReader&) = delete;
     SkinReader& operator=(const SkinReader&) = delete;
 
-    // Whether the skin has a browser; waits until its components are known, before its
-    // pictures are decoded. The application object must know before it is made.
-    bool HoldsBrowser();
     // The application object exists: the pictures may be decoded now.
     void ApplicationReady();
     // Waits for the reading to end; once.
@@ -46,7 +43,6 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     Pictures pictures_ = Pictures::Wait;
-    std::optional<bool> holdsBrowser_;
     std::optional<Result> result_;
     std::thread thread_;
 };

@@ -123,8 +123,6 @@ int RunLauncher(int argc, char** argv) {
     std::optional<QApplication> app;
     fs::path executable = OwnExecutable();
     if (executable.empty()) {
-        // the skin is not known yet: ready for a browser, as it may hold one
-        skin::PrepareBrowsers();
         app.emplace(argc, argv);
         executable = QCoreApplication::applicationFilePath().toStdString();
     }
@@ -168,11 +166,8 @@ int RunLauncher(int argc, char** argv) {
     // measured, a good part of the way to the skin on screen. It needs no application object
     // and Qt's font database is thread-safe, so both are filled beside everything else.
     std::jthread fontconfig([] { FcInit(); });
-    if (!app) {
-        if (skinReader.HoldsBrowser())
-            skin::PrepareBrowsers();
+    if (!app)
         app.emplace(argc, argv);
-    }
     skinReader.ApplicationReady();
     std::jthread fonts([&fontconfig] {
         fontconfig.join();
