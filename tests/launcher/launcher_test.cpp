@@ -390,7 +390,7 @@ TEST_F(Windows, TranslucentWindowsLetTheSplashDrawThePictures) {
     EXPECT_TRUE(main_->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_FALSE(main_->autoFillBackground()); // the form is in the key colour
     EXPECT_FALSE(main_->findChild<skin::TuImage*>()->isVisibleTo(main_));
-    const QImage& background = splash_->Background();
+    const QImage background = splash_->Background();
     ASSERT_FALSE(background.isNull());
     EXPECT_EQ(qAlpha(background.pixel(1, 1)), 0);
     EXPECT_EQ(qAlpha(background.pixel(20, 385)), 255);

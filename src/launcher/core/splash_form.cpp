@@ -47,12 +47,14 @@ void TSplashForm_Login_FjordTern::AlginMainForm() {
 }
 
 void TSplashForm_Login_FjordTern::UpdateForm() {
-    background_ = QImage();
-    if (!mainForm_ || !translucent_)
-        return;
-    QImage surface(size(), QImage::Format_ARGB32_Premultiplied);
-    surface.fill(Qt::transparent);
-    QPainter painter(&surface);
+    update();
+}
+
+bool TSplashForm_Login_FjordTern::DrawsPictures() const {
+    return mainForm_ && translucent_;
+}
+
+void TSplashForm_Login_FjordTern::DrawPictures(QPainter& painter) const {
     for (QObject* child : mainForm_->children()) {
         auto* image = qobject_cast<skin::TuImage*>(child);
         if (!image ||
@@ -62,9 +64,16 @@ void TSplashForm_Login_FjordTern::UpdateForm() {
         // at the picture's own size, not the control's
         painter.drawImage(image->pos(), image->ShownImage());
     }
-    painter.end();
-    background_ = std::move(surface);
-    update();
+}
+
+QImage TSplashForm_Login_FjordTern::Background() const {
+    if (!DrawsPictures())
+        return {};
+    QImage surface(size(), QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    QPainter painter(&surface);
+    DrawPictures(painter);
+    return surface;
 }
 
 void TSplashForm_Login_FjordTern::SetShape(const QRegion& shape) {
@@ -98,11 +107,14 @@ void TSplashForm_Login_FjordTern::TimerTimer() {
 }
 
 void TSplashForm_Login_FjordTern::paintEvent(QPaintEvent*) {
-    if (background_.isNull())
+    if (!DrawsPictures())
         return;
+    // straight onto the window: a composed copy would hold the whole window's pixels again
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, background_);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    DrawPictures(painter);
 }
 
 void TSplashForm_Login_FjordTern::mousePressEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 // windows, and brings the launcher back when a game client ends.
 
 #include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,7 +28,7 @@ public:
     void SetMainForm(TMainForm* main) { mainForm_ = main; }
     // Puts the launcher window on this window's position and in front of it.
     void AlginMainForm();
-    // Composes the background from the skin images handed over to this window.
+    // Draws again the skin images handed over to this window.
     void UpdateForm();
     // Where windows are opaque: this window takes the launcher window's shape, so that it
     // shows nowhere around it.
@@ -35,7 +36,8 @@ public:
     // One look at the started game processes, as the timer does every second.
     void TimerTimer();
 
-    const QImage& Background() const { return background_; }
+    // What this window shows of the skin images: null when it draws none.
+    QImage Background() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,10 +46,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool DrawsPictures() const;
+    void DrawPictures(QPainter& painter) const;
+
     bool translucent_;
     TMainForm* mainForm_ = nullptr;
     QTimer Timer;
-    QImage background_;
 };
 
 } // namespace kelp::launcher
