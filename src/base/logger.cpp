@@ -17,8 +17,8 @@ namespace {
 
 using namespace std::chrono;
 
-// A queue grown past this (only a logger without a writer can) is given back rather than kept
-// for ever.
+// A queue grown past this, by a very long line or while its writer stopped, is given back
+// rather than kept for ever.
 constexpr std::size_t kKeepBytes = 2 * TLoggerThread::kMaxQueuedBytes;
 
 std::u16string_view LevelMark(TLogLevel ALevel) {
