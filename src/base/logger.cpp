@@ -80,6 +80,18 @@ bool EndsWithLogExtension(std::string_view name) {
     return name.size() >= 4 && SameText(name.substr(name.size() - 4), ".log");
 }
 
+// Log stamps need whole seconds only: the coarse clock, a tick behind at most, costs a fraction
+// of the precise one, which a busy logger asks once a line.
+system_clock::time_point CoarseSystemNow() {
+#ifdef CLOCK_REALTIME_COARSE
+    timespec ts{};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &ts) == 0)
+        return system_clock::time_point{
+            duration_cast<system_clock::duration>(seconds{ts.tv_sec} + nanoseconds{ts.tv_nsec})};
+#endif
+    return system_clock::now();
+}
+
 std::mutex gProcessLock;
 std::unique_ptr<TLoggerThread> gProcessWriter;
 
@@ -89,7 +101,7 @@ local_seconds LocalClockNow() {
     // localtime_r takes a process-wide lock; asking it once a second per thread is enough.
     thread_local sys_seconds cachedSystem{};
     thread_local local_seconds cachedLocal{};
-    const sys_seconds now = floor<seconds>(system_clock::now());
+    const sys_seconds now = floor<seconds>(CoarseSystemNow());
     if (now != cachedSystem) {
         const std::time_t t = system_clock::to_time_t(now);
         std::tm tm{};
