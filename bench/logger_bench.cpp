@@ -2,7 +2,8 @@
 // logger writing the same lines with the same prefix. Each run lasts until the last line is in
 // its file; reported as a speed ratio (goal: at least 1.0). Then the peak memory a burst of those
 // lines adds to a fresh process, for each logger: TLogger writes a queue early once it passes
-// 4 MiB, and this shows what that bound comes to.
+// TLoggerThread::kEarlyWriteBytes and holds producers back at kMaxQueuedBytes, and this shows
+// what that bound comes to.
 
 #include "base/logger.h"
 #include "ratio_reporter.h"

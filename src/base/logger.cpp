@@ -3,7 +3,8 @@
 #include "base/text_compare.h"
 #include "base/utf.h"
 
-#include <bit>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -16,10 +17,9 @@ namespace {
 
 using namespace std::chrono;
 
-// Lines gathered before one write system call.
-constexpr std::size_t kBufferLimit = std::size_t{256} << 10;
-// A working list grown past this by a burst is given back rather than kept for ever.
-constexpr std::size_t kKeepEntries = 65536;
+// A queue grown past this, by a very long line or while its writer stopped, is given back
+// rather than kept for ever.
+constexpr std::size_t kKeepBytes = 2 * TLoggerThread::kMaxQueuedBytes;
 
 std::u16string_view LevelMark(TLogLevel ALevel) {
     switch (ALevel) {
@@ -37,9 +37,20 @@ std::u16string_view LevelMark(TLogLevel ALevel) {
     return u" ";
 }
 
-void AppendTwoDigits(std::u16string& out, long value) {
-    out += static_cast<char16_t>(u'0' + value / 10 % 10);
-    out += static_cast<char16_t>(u'0' + value % 10);
+// The longest LevelMark.
+constexpr std::size_t kMarkUnits = 5;
+
+// "[HH:MM:SS]" and the level's mark, in UTF-16LE at out; returns the end.
+char* PutPrefix(char* out, seconds ATimeOfDay, TLogLevel ALevel) {
+    const hh_mm_ss<seconds> time{ATimeOfDay};
+    char text[] = "[00:00:00]";
+    const long fields[] = {time.hours().count(), time.minutes().count(), time.seconds().count()};
+    for (std::size_t f = 0; f < 3; ++f) {
+        text[1 + 3 * f] = static_cast<char>('0' + fields[f] / 10 % 10);
+        text[2 + 3 * f] = static_cast<char>('0' + fields[f] % 10);
+    }
+    out = PutUtf16Le(std::string_view(text, sizeof text - 1), out);
+    return PutUtf16Le(LevelMark(ALevel), out);
 }
 
 // "yyyy-MM-dd", nothing looser. A date on or before 1899-12-30, day 0 of Windows' date
@@ -69,6 +80,18 @@ bool EndsWithLogExtension(std::string_view name) {
     return name.size() >= 4 && SameText(name.substr(name.size() - 4), ".log");
 }
 
+// Log stamps need whole seconds only: the coarse clock, a tick behind at most, costs a fraction
+// of the precise one, which a busy logger asks once a line.
+system_clock::time_point CoarseSystemNow() {
+#ifdef CLOCK_REALTIME_COARSE
+    timespec ts{};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &ts) == 0)
+        return system_clock::time_point{
+            duration_cast<system_clock::duration>(seconds{ts.tv_sec} + nanoseconds{ts.tv_nsec})};
+#endif
+    return system_clock::now();
+}
+
 std::mutex gProcessLock;
 std::unique_ptr<TLoggerThread> gProcessWriter;
 
@@ -78,7 +101,7 @@ local_seconds LocalClockNow() {
     // localtime_r takes a process-wide lock; asking it once a second per thread is enough.
     thread_local sys_seconds cachedSystem{};
     thread_local local_seconds cachedLocal{};
-    const sys_seconds now = floor<seconds>(system_clock::now());
+    const sys_seconds now = floor<seconds>(CoarseSystemNow());
     if (now != cachedSystem) {
         const std::time_t t = system_clock::to_time_t(now);
         std::tm tm{};
@@ -133,31 +156,39 @@ std::filesystem::path TLogger::LogFileFor(local_days ADay) const {
 void TLogger::Log(std::string_view AMsg, TLogLevel ALevel) {
     const local_seconds now = FClock();
     const local_days day = floor<days>(now);
-    const std::u16string_view mark = LevelMark(ALevel);
-    std::u16string text;
-    text.reserve(10 + mark.size() + AMsg.size() + 2);
-    if (WritePrefix()) {
-        const hh_mm_ss<seconds> time{now - day};
-        text += u'[';
-        AppendTwoDigits(text, time.hours().count());
-        text += u':';
-        AppendTwoDigits(text, time.minutes().count());
-        text += u':';
-        AppendTwoDigits(text, time.seconds().count());
-        text += u']';
-        text += mark;
+    // The line in its file form, made before taking the lock; on the stack unless it is long.
+    const std::size_t most = 2 * (10 + kMarkUnits + AMsg.size() + 2);
+    std::array<char, 1024> small;
+    std::unique_ptr<char[]> large;
+    if (most > small.size())
+        large = std::make_unique_for_overwrite<char[]>(most);
+    char* const start = large ? large.get() : small.data();
+    char* end = start;
+    if (WritePrefix())
+        end = PutPrefix(end, now - day, ALevel);
+    end = PutUtf16Le(AMsg, end);
+    end = PutUtf16Le(u"\r\n", end);
+
+    const std::string_view line(start, static_cast<std::size_t>(end - start));
+
+    std::unique_lock lock(FLogsLock);
+    if (!FLogs.Fits(line.size())) {
+        if (FWriter.load()) {
+            // The writer was woken when the queue passed kEarlyWriteBytes. A writer that stops
+            // lets go of its loggers and wakes us, so nobody waits for one that is gone.
+            FLogsDrained.wait(lock, [&] { return FLogs.Fits(line.size()) || !FWriter.load(); });
+        } else {
+            lock.unlock();
+            WriteLogs();
+            lock.lock();
+        }
     }
-    AppendUtf16(text, AMsg);
-    text += u"\r\n";
-    const std::size_t bytes = text.size() * sizeof(char16_t) + sizeof(TLogEntry);
-    std::scoped_lock lock(FLogsLock);
-    FLogs.push_back({day, ALevel, std::move(text)});
-    const bool crossed = FQueuedBytes < TLoggerThread::kEarlyWriteBytes &&
-                         FQueuedBytes + bytes >= TLoggerThread::kEarlyWriteBytes;
-    FQueuedBytes += bytes;
+    const std::size_t before = FLogs.Text.size();
+    FLogs.Append(day, line);
     // under the queue's lock: the writer lets go of its loggers under the same lock, so it
     // is still there while it is woken
-    if (crossed)
+    if (before < TLoggerThread::kEarlyWriteBytes &&
+        FLogs.Text.size() >= TLoggerThread::kEarlyWriteBytes)
         if (TLoggerThread* writer = FWriter.load())
             writer->WriteSoon();
 }
@@ -171,66 +202,73 @@ void TLogger::WriteLogs() {
     std::scoped_lock writing(FWriteLock);
     {
         std::scoped_lock lock(FLogsLock);
-        FList.swap(FLogs);
-        FQueuedBytes = 0;
+        std::swap(FList, FLogs);
     }
-    for (const TLogEntry& entry : FList) {
+    FLogsDrained.notify_all();
+    for (std::size_t i = 0; i < FList.DayStarts.size(); ++i) {
+        const auto& [begin, day] = FList.DayStarts[i];
+        const std::size_t end =
+            i + 1 < FList.DayStarts.size() ? FList.DayStarts[i + 1].first : FList.Text.size();
         try {
-            if (entry.LogDate != FLogDate) {
-                WriteBuffer();
-                FLogDate = entry.LogDate;
-                FLogFile = LogFileFor(FLogDate);
+            if (day != FLogDate) {
+                std::filesystem::path file = LogFileFor(day);
                 CloseLogFile();
+                FLogDate = day;
+                FLogFile = std::move(file);
             }
-            if (FLogFileHandle < 0) {
-                OpenLogFile();
-                if (FLogFileHandle < 0)
-                    continue; // this line is lost; the next one tries again
-            }
-            if constexpr (std::endian::native == std::endian::little) {
-                FBuffer.append(reinterpret_cast<const char*>(entry.Text.data()),
-                               entry.Text.size() * 2);
-            } else {
-                for (const char16_t unit : entry.Text) {
-                    FBuffer += static_cast<char>(unit & 0xFF);
-                    FBuffer += static_cast<char>(unit >> 8);
-                }
-            }
-            FLineEnds.push_back(FBuffer.size());
-            if (FBuffer.size() >= kBufferLimit)
-                WriteBuffer();
+            WriteLines(begin, end);
         } catch (...) {
-            // Only memory can run out here; the line goes, the logger carries on.
+            // Only memory can run out here; the day's lines go, the logger carries on.
         }
     }
-    WriteBuffer();
-    if (FList.capacity() > kKeepEntries)
-        std::vector<TLogEntry>().swap(FList);
-    else
-        FList.clear();
+    FList.Clear();
 }
 
-void TLogger::WriteBuffer() {
-    std::size_t offset = 0;
-    std::size_t line = 0;
-    while (FLogFileHandle >= 0 && offset < FBuffer.size()) {
-        const ssize_t written =
-            ::write(FLogFileHandle, FBuffer.data() + offset, FBuffer.size() - offset);
-        if (written > 0) {
-            offset += static_cast<std::size_t>(written);
-            continue;
+void TLogger::WriteLines(std::size_t ABegin, std::size_t AEnd) {
+    const std::vector<std::size_t>& ends = FList.LineEnds;
+    for (std::size_t offset = ABegin; offset < AEnd;) {
+        if (FLogFileHandle < 0)
+            OpenLogFile();
+        if (FLogFileHandle >= 0) {
+            const ssize_t written =
+                ::write(FLogFileHandle, FList.Text.data() + offset, AEnd - offset);
+            if (written > 0) {
+                offset += static_cast<std::size_t>(written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR)
+                continue;
         }
-        if (written < 0 && errno == EINTR)
-            continue;
-        // Skip the rest of the line the failure hit and try the next one.
-        while (line < FLineEnds.size() && FLineEnds[line] <= offset)
-            ++line;
-        if (line == FLineEnds.size())
-            break;
-        offset = FLineEnds[line++];
+        // The rest of the line this failure hit is lost; the next line tries again, opening the
+        // file first if need be.
+        const auto next = std::upper_bound(ends.begin(), ends.end(), offset);
+        offset = next == ends.end() ? AEnd : std::min(*next, AEnd);
     }
-    FBuffer.clear();
-    FLineEnds.clear();
+}
+
+bool TLogger::TQueue::Fits(std::size_t ABytes) const {
+    return Text.empty() || Text.size() + ABytes <= TLoggerThread::kMaxQueuedBytes;
+}
+
+void TLogger::TQueue::Append(local_days ADay, std::string_view ALine) {
+    // Room for a full queue from the start: growing by doubling would copy it, and leave the
+    // freed copies in the producers' malloc arenas.
+    if (Text.capacity() == 0)
+        Text.reserve(TLoggerThread::kMaxQueuedBytes);
+    if (DayStarts.empty() || DayStarts.back().second != ADay)
+        DayStarts.emplace_back(Text.size(), ADay);
+    Text.insert(Text.end(), ALine.begin(), ALine.end());
+    LineEnds.push_back(Text.size());
+}
+
+void TLogger::TQueue::Clear() {
+    if (Text.capacity() > kKeepBytes) {
+        *this = TQueue();
+        return;
+    }
+    Text.clear();
+    LineEnds.clear();
+    DayStarts.clear();
 }
 
 void TLogger::OpenLogFile() {
@@ -291,8 +329,11 @@ TLoggerThread::~TLoggerThread() {
     std::vector<void*>& loggers = FLogs.LockList();
     for (void* logger : loggers) {
         auto* owned = static_cast<TLogger*>(logger);
-        std::scoped_lock queue(owned->FLogsLock);
-        owned->FWriter.store(nullptr);
+        {
+            std::scoped_lock queue(owned->FLogsLock);
+            owned->FWriter.store(nullptr);
+        }
+        owned->FLogsDrained.notify_all();
     }
     loggers.clear();
     FLogs.UnlockList();

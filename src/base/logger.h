@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/fixed_critical_section.h"
 #include "base/lock_lists.h"
+#include "base/spin_lock.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kelp {
@@ -31,17 +32,11 @@ enum class TLogLevel : std::uint8_t {
 using TLogClock = std::function<std::chrono::local_seconds()>;
 std::chrono::local_seconds LocalClockNow();
 
-// One queued line: the day it was logged and its text in UTF-16, prefix and CR LF included.
-struct TLogEntry {
-    std::chrono::local_days LogDate;
-    TLogLevel Level;
-    std::u16string Text;
-};
-
 class TLoggerThread;
 
 // One series of daily log files, "<prefix>YYYY-MM-DD(<process id>).log" in UTF-16LE. Any thread
-// may Log; only the writer thread touches the disk.
+// may Log; the writer thread touches the disk. Without a writer, WriteLogs does, and so does Log
+// once its queue is full.
 class TLogger {
 public:
     // Registers with the process-wide writer thread when one runs, and uses its clock.
@@ -55,6 +50,7 @@ public:
     TLogger(const TLogger&) = delete;
     TLogger& operator=(const TLogger&) = delete;
 
+    // With the queue full, waits for the writer to empty it, or writes it when there is none.
     void Log(std::string_view AMsg, TLogLevel ALevel = TLogLevel::llMessage);
     // Logs through the process-wide writer thread's default logger; dropped when none runs.
     static void AddLog(std::string_view AMsg, TLogLevel ALevel = TLogLevel::llMessage);
@@ -72,10 +68,24 @@ public:
 private:
     friend class TLoggerThread;
 
+    // Lines as they go to the file, UTF-16LE, with where each ends and where each day starts:
+    // enough to split days and to skip only a line whose write failed.
+    struct TQueue {
+        std::vector<char> Text;
+        std::vector<std::size_t> LineEnds;
+        std::vector<std::pair<std::size_t, std::chrono::local_days>> DayStarts;
+
+        // Whether a line of ABytes keeps the queue within kMaxQueuedBytes; a longer line
+        // always fits an empty one.
+        bool Fits(std::size_t ABytes) const;
+        void Append(std::chrono::local_days ADay, std::string_view ALine);
+        void Clear();
+    };
+
     void OpenLogFile();
     void CloseLogFile();
-    // Writes FBuffer; a failed write loses the line it hit, never the lines after it.
-    void WriteBuffer();
+    // Writes FList's lines in [ABegin, AEnd) to the current file.
+    void WriteLines(std::size_t ABegin, std::size_t AEnd);
 
     std::filesystem::path FPath;
     std::string FPrefixFileName;
@@ -83,19 +93,17 @@ private:
     std::atomic<TLoggerThread*> FWriter{nullptr};
     std::atomic<bool> FWritePrefix{true};
 
-    // Producers' side: a short lock to queue one entry.
-    TFixedCriticalSection FLogsLock;
-    std::vector<TLogEntry> FLogs;
-    std::size_t FQueuedBytes = 0;
+    // Producers' side: a short lock to copy one line in.
+    TSpinLock FLogsLock;
+    std::condition_variable_any FLogsDrained;
+    TQueue FLogs;
 
-    // Writer's side.
+    // Writer's side: swapped with FLogs, written, kept for the next swap.
     std::mutex FWriteLock;
-    std::vector<TLogEntry> FList;
+    TQueue FList;
     std::chrono::local_days FLogDate;
     std::filesystem::path FLogFile;
     int FLogFileHandle = -1;
-    std::string FBuffer;
-    std::vector<std::size_t> FLineEnds;
 };
 
 // The one thread that writes all loggers' queues to disk, every interval and once more when it
@@ -103,9 +111,11 @@ private:
 class TLoggerThread {
 public:
     static constexpr std::chrono::milliseconds kInterval{3000};
-    // A queue this large is written at once rather than at the next tick, so a burst of lines
-    // costs a few MiB, not all of them.
-    static constexpr std::size_t kEarlyWriteBytes = std::size_t{4} << 20;
+    // A queue this large is written at once rather than at the next tick, and producers wait
+    // rather than queue past kMaxQueuedBytes, so a burst of lines costs a few MiB, not all of
+    // them.
+    static constexpr std::size_t kEarlyWriteBytes = std::size_t{512} << 10;
+    static constexpr std::size_t kMaxQueuedBytes = std::size_t{1} << 20;
 
     // Creates the default logger in ALogFolder, deletes its old files and starts writing.
     explicit TLoggerThread(std::filesystem::path ALogFolder, TLogClock AClock = LocalClockNow,

@@ -2,6 +2,10 @@
 
 #include "base/byte_cursor.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace kelp {
 namespace {
 
@@ -35,6 +39,27 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
     }
     i += length;
     return cp;
+}
+
+// Calls put with the UTF-16 units of the code point at utf8[i], advancing i.
+template <typename Put> void PutNextUtf16(std::string_view utf8, std::size_t& i, Put put) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+        put(static_cast<char16_t>(utf8[i++]));
+        return;
+    }
+    const char32_t cp = DecodeUtf8(utf8, i);
+    if (cp >= 0x10000) {
+        put(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+        put(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+        put(static_cast<char16_t>(cp));
+    }
+}
+
+char* PutUnitLe(char16_t unit, char* out) {
+    out[0] = static_cast<char>(unit & 0xFF);
+    out[1] = static_cast<char>(unit >> 8);
+    return out + 2;
 }
 
 bool IsControl(char32_t cp) {
@@ -112,15 +137,8 @@ std::string EscapeControls(std::string_view text) {
 
 void AppendUtf16(std::u16string& out, std::string_view utf8) {
     out.reserve(out.size() + utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = DecodeUtf8(utf8, i);
-        if (cp >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
+    for (std::size_t i = 0; i < utf8.size();)
+        PutNextUtf16(utf8, i, [&out](char16_t unit) { out += unit; });
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
@@ -146,14 +164,40 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
-Bytes Utf16LeBytes(std::string_view utf8) {
-    const std::u16string units = Utf8ToUtf16(utf8);
-    Bytes out;
-    out.reserve(units.size() * 2);
-    for (const char16_t unit : units) {
-        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(unit >> 8));
+char* PutUtf16Le(std::string_view utf8, char* out) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    // 4 bytes b3 b2 b1 b0 as the units 00 b3 00 b2 00 b1 00 b0.
+    const auto widen = [](std::uint64_t four) {
+        four = (four | four << 16) & 0x0000FFFF0000FFFF;
+        return (four | four << 8) & 0x00FF00FF00FF00FF;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        // Log lines are mostly ASCII: widen it eight bytes at a time.
+        std::uint64_t eight = kHighBits;
+        if (std::endian::native == std::endian::little && utf8.size() - i >= 8)
+            std::memcpy(&eight, utf8.data() + i, 8);
+        if ((eight & kHighBits) == 0) {
+            const std::uint64_t units[2] = {widen(eight & 0xFFFFFFFF), widen(eight >> 32)};
+            std::memcpy(out, units, sizeof units);
+            out += sizeof units;
+            i += 8;
+            continue;
+        }
+        PutNextUtf16(utf8, i, [&out](char16_t unit) { out = PutUnitLe(unit, out); });
     }
+    return out;
+}
+
+char* PutUtf16Le(std::u16string_view units, char* out) {
+    for (const char16_t unit : units)
+        out = PutUnitLe(unit, out);
+    return out;
+}
+
+Bytes Utf16LeBytes(std::string_view utf8) {
+    Bytes out(utf8.size() * 2);
+    char* start = reinterpret_cast<char*>(out.data());
+    out.resize(static_cast<std::size_t>(PutUtf16Le(utf8, start) - start));
     return out;
 }
 

@@ -12,6 +12,11 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // Utf8ToUtf16 onto the end of out, for callers that build a line from pieces.
 void AppendUtf16(std::u16string& out, std::string_view utf8);
+// utf8 as UTF-16LE bytes at out, which has room for 2 bytes per byte of utf8 (no UTF-8 sequence
+// makes more UTF-16 units than it has bytes). Returns the end of what was written.
+char* PutUtf16Le(std::string_view utf8, char* out);
+// units as UTF-16LE bytes at out, 2 per unit. Returns the end of what was written.
+char* PutUtf16Le(std::u16string_view units, char* out);
 
 // The byte form the envelope keys and texts are made of.
 Bytes Utf16LeBytes(std::string_view utf8);

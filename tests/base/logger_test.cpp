@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -162,33 +163,73 @@ TEST_F(LoggerTest, DeletesFilesMoreThanSevenWholeDaysOldAtStart) {
     }
 }
 
+// "<thread>:<line><padding>" from each of threads, lines apiece.
+void LogFromThreads(TLogger& logger, int threads, int lines, const std::string& padding) {
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&logger, &padding, t, lines] {
+            for (int i = 0; i < lines; ++i)
+                logger.Log(std::to_string(t) + ":" + std::to_string(i) + padding);
+        });
+    for (auto& thread : running)
+        thread.join();
+}
+
+// Every line of LogFromThreads once, each thread's in the order it logged them.
+void ExpectEveryLineInOrder(const fs::path& file, int threads, int lines,
+                            const std::string& padding) {
+    const std::string text = Utf8FromUtf16Le(AsBytes(ReadFile(file).substr(2)));
+    std::vector<int> next(static_cast<std::size_t>(threads), 0);
+    std::size_t count = 0;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+         at = end + 2, ++count) {
+        const std::string line = text.substr(at, end - at);
+        const int t = std::stoi(line);
+        ASSERT_TRUE(t >= 0 && t < threads) << line;
+        int& expected = next[static_cast<std::size_t>(t)];
+        ASSERT_EQ(line, std::to_string(t) + ":" + std::to_string(expected) + padding);
+        ++expected;
+    }
+    EXPECT_EQ(count, static_cast<std::size_t>(threads) * static_cast<std::size_t>(lines));
+}
+
 TEST_F(LoggerTest, WriterStopsAtOnceAndWritesEveryQueuedLine) {
-    constexpr int kThreads = 4;
-    constexpr int kLines = 2000;
     {
         // An hour between ticks: only the stop can bring these lines to disk in time.
         TLoggerThread writer(folder, clock, hours{1});
         writer.Default().SetWritePrefix(false);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&writer, t] {
-                for (int i = 0; i < kLines; ++i)
-                    writer.Default().Log(std::to_string(t) + ":" + std::to_string(i));
-            });
-        for (auto& thread : threads)
-            thread.join();
+        LogFromThreads(writer.Default(), 4, 2000, "");
     }
-    const std::string text = Utf8FromUtf16Le(AsBytes(ReadFile(FileOf(2024, 5, 17)).substr(2)));
-    std::vector<int> next(kThreads, 0);
-    std::size_t lines = 0;
-    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
-         at = end + 2, ++lines) {
-        const std::string line = text.substr(at, end - at);
-        const int t = std::stoi(line);
-        EXPECT_EQ(line, std::to_string(t) + ":" + std::to_string(next[t]));
-        ++next[t];
+    ExpectEveryLineInOrder(FileOf(2024, 5, 17), 4, 2000, "");
+}
+
+// Several times what a queue may hold, from several threads: producers wait for a running
+// writer, write themselves without one, and wait for none that has stopped or is stopping.
+TEST_F(LoggerTest, ABurstPastTheQueueBoundKeepsEveryLineAndBlocksNobody) {
+    enum class Writer { Running, None, Gone, Stopping };
+    const std::string padding(150, 'x');
+    constexpr int kThreads = 4;
+    constexpr int kLines = 3000;
+    static_assert(kThreads * kLines * 300 > 3 * TLoggerThread::kMaxQueuedBytes);
+    for (const Writer mode : {Writer::Running, Writer::None, Writer::Gone, Writer::Stopping}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        fs::remove_all(folder);
+        auto writer = mode == Writer::None
+                          ? nullptr
+                          : std::make_unique<TLoggerThread>(folder, clock, hours{1});
+        TLogger logger(folder, "burst_", writer.get(), clock);
+        logger.SetWritePrefix(false);
+        if (mode == Writer::Gone)
+            writer.reset();
+        std::thread stopper;
+        if (mode == Writer::Stopping)
+            stopper = std::thread([&writer] { writer.reset(); });
+        LogFromThreads(logger, kThreads, kLines, padding);
+        if (stopper.joinable())
+            stopper.join();
+        logger.WriteLogs();
+        ExpectEveryLineInOrder(FileOf(2024, 5, 17, "burst_"), kThreads, kLines, padding);
     }
-    EXPECT_EQ(lines, std::size_t{kThreads * kLines});
 }
 
 // A burst is written as soon as its queue passes the bound, not at the next tick.
@@ -198,13 +239,14 @@ TEST_F(LoggerTest, ABurstIsWrittenBeforeTheTick) {
     std::size_t queued = 0;
     while (queued < TLoggerThread::kEarlyWriteBytes) {
         writer.Default().Log(line);
-        queued += (line.size() + 2 + 16) * 2;
+        queued += (11 + line.size() + 2) * 2; // "[09:05:07] ", the text, CR LF in UTF-16
     }
     bool written = false;
     for (int i = 0; i < 500 && !written; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::error_code ec;
-        written = std::filesystem::file_size(FileOf(2024, 5, 17), ec) > 1'000'000;
+        written =
+            std::filesystem::file_size(FileOf(2024, 5, 17), ec) >= TLoggerThread::kEarlyWriteBytes;
     }
     EXPECT_TRUE(written);
 }

@@ -32,6 +32,29 @@ TEST(Utf, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(Utf8FromUtf16Le(odd), "a");
 }
 
+// The byte form widens ASCII eight bytes at a time: around those runs, at their edges and in
+// malformed input it must say what the units say.
+TEST(Utf, ByteFormAgreesWithTheUnits) {
+    const std::string_view cases[] = {
+        "",
+        "abcdefg",
+        "abcdefgh",
+        "abcdefghi登录abcdefgh😀x",
+        "0123456\xFF"
+        "89abcdefgh",
+        "abcdefgh\xC0\xAF",
+        "abcdefg\xE4\xBD",
+    };
+    for (const std::string_view text : cases) {
+        std::string expected;
+        for (const char16_t unit : Utf8ToUtf16(text)) {
+            expected += static_cast<char>(unit & 0xFF);
+            expected += static_cast<char>(unit >> 8);
+        }
+        EXPECT_EQ(AsChars(Utf16LeBytes(text)), expected) << ToHex(AsBytes(text));
+    }
+}
+
 // Escaped: C0, DEL, C1 and bytes of malformed sequences; kept: everything else, backslashes,
 // U+00A0 and CJK included.
 TEST(Utf, EscapesWhatATerminalWouldObey) {
