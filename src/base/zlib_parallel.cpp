@@ -5,9 +5,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
-#include <future>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kelp {
@@ -83,28 +87,34 @@ std::size_t Store(ByteView input, std::uint8_t* out) {
     return static_cast<std::size_t>(at - out);
 }
 
-// One piece in flight: what was read, the window before it, what it became, and the streams
-// that make it, kept for every piece this slot takes.
+// One piece: what was read, the window before it, and what it became.
 struct Slot {
-    explicit Slot(int level)
+    Buffer input = NewBuffer(kPiece);
+    std::size_t length = 0;
+    Buffer dictionary = NewBuffer(kWindow);
+    std::size_t dictionaryLength = 0;
+    bool probe = true;
+    Buffer output = NewBuffer(kPieceBound);
+    std::size_t outputLength = 0;
+    uLong adler = 1;
+    // under the queue's lock
+    bool done = false;
+    std::exception_ptr error;
+};
+
+// A compressing thread's own streams, kept warm in its core's cache from piece to piece.
+struct Streams {
+    explicit Streams(int level)
         : deflater(level)
         , probe(1) {}
     Deflater deflater;
     Deflater probe;
     Buffer scratch = NewBuffer(compressBound(kSampleBytes) + 64);
-    Buffer input = NewBuffer(kPiece);
-    std::size_t length = 0;
-    Buffer dictionary = NewBuffer(kWindow);
-    std::size_t dictionaryLength = 0;
-    Buffer output = NewBuffer(kPieceBound);
-    std::size_t outputLength = 0;
-    uLong adler = 1;
-    std::future<void> job;
 };
 
 // Whether a quick deflate of a few samples saves under 2 %: then deflating the whole piece at
 // a high level would not pay for itself either.
-bool LooksIncompressible(Slot& slot, ByteView piece) {
+bool LooksIncompressible(Streams& streams, ByteView piece) {
     if (piece.size() < kSamples * kSampleBytes)
         return false;
     std::size_t in = 0;
@@ -112,21 +122,96 @@ bool LooksIncompressible(Slot& slot, ByteView piece) {
     for (std::size_t i = 0; i < kSamples; ++i) {
         const std::size_t at = (piece.size() - kSampleBytes) * i / (kSamples - 1);
         in += kSampleBytes;
-        out += slot.probe.Deflate(piece.subspan(at, kSampleBytes), {},
-                                  {slot.scratch.get(), compressBound(kSampleBytes) + 64});
+        out += streams.probe.Deflate(piece.subspan(at, kSampleBytes), {},
+                                     {streams.scratch.get(), compressBound(kSampleBytes) + 64});
     }
     return out * 50 >= in * 49;
 }
 
-void Compress(Slot& slot) {
+void Compress(Streams& streams, Slot& slot) {
     const ByteView input(slot.input.get(), slot.length);
     slot.adler = adler32(1, input.data(), static_cast<uInt>(input.size()));
     slot.outputLength =
-        LooksIncompressible(slot, input)
+        slot.probe && LooksIncompressible(streams, input)
             ? Store(input, slot.output.get())
-            : slot.deflater.Deflate(input, {slot.dictionary.get(), slot.dictionaryLength},
-                                    {slot.output.get(), kPieceBound});
+            : streams.deflater.Deflate(input, {slot.dictionary.get(), slot.dictionaryLength},
+                                       {slot.output.get(), kPieceBound});
 }
+
+// Pieces waiting for a thread, in order, and the threads that take them: as many as asked,
+// each keeping its streams.
+class Workers {
+public:
+    Workers(unsigned count, int level) {
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back(
+                [this, streams = std::make_shared<Streams>(level)] { Run(*streams); });
+    }
+    // Pieces still waiting are dropped: only a failure leaves any.
+    ~Workers() {
+        {
+            std::scoped_lock lock(mutex_);
+            stop_ = true;
+            waiting_.clear();
+        }
+        work_.notify_all();
+        threads_.clear(); // joins
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    void Add(Slot& slot) {
+        {
+            std::scoped_lock lock(mutex_);
+            slot.done = false;
+            slot.error = nullptr;
+            waiting_.push_back(&slot);
+        }
+        work_.notify_one();
+    }
+
+    // Waits for the piece, and raises what stopped it.
+    void Wait(Slot& slot) {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&slot] { return slot.done; });
+        if (slot.error)
+            std::rethrow_exception(slot.error);
+    }
+
+private:
+    void Run(Streams& streams) {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+                if (waiting_.empty())
+                    return;
+                slot = waiting_.front();
+                waiting_.pop_front();
+            }
+            std::exception_ptr error;
+            try {
+                Compress(streams, *slot);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::scoped_lock lock(mutex_);
+                slot->error = error;
+                slot->done = true;
+            }
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable finished_;
+    std::deque<Slot*> waiting_;
+    bool stop_ = false;
+    std::vector<std::jthread> threads_; // last: joined before the rest goes
+};
 
 std::size_t ReadFull(const ChunkReader& read, std::span<std::uint8_t> piece) {
     std::size_t filled = 0;
@@ -158,52 +243,51 @@ std::uint64_t ZlibCompressParallel(const ChunkReader& read, const ChunkWriter& w
     std::uint64_t written = sizeof header;
     uLong adler = 1;
 
-    // One slot more than threads, so the next piece is read while the others compress; the
-    // slots serve every piece, so memory stays flat and is touched once.
-    const std::size_t slotCount = threads + 1;
+    // Twice as many pieces as threads and more, so that a piece finished early never leaves a
+    // thread waiting for the oldest one; the slots serve every piece, so memory stays flat and
+    // is touched once.
+    const std::size_t slotCount = 2 * std::size_t{threads} + 2;
     std::vector<std::unique_ptr<Slot>> slots;
     for (std::size_t i = 0; i < slotCount; ++i)
-        slots.push_back(std::make_unique<Slot>(level));
-    std::size_t first = 0; // the oldest piece in flight
-    std::size_t next = 0;  // the piece to read next
+        slots.push_back(std::make_unique<Slot>());
+    Workers workers(threads, level); // after the slots: gone before them
+    std::size_t first = 0;           // the oldest piece in flight
+    std::size_t next = 0;            // the piece to read next
+    // Data that deflates well goes on doing so: only after a piece that did not, or before
+    // any is known, are the samples worth their time.
+    bool probe = true;
     const auto finishFirst = [&] {
         Slot& slot = *slots[first % slotCount];
-        slot.job.get();
+        workers.Wait(slot);
+        probe = slot.outputLength * 10 >= slot.length * 9;
         write({slot.output.get(), slot.outputLength});
         written += slot.outputLength;
         adler = adler32_combine(adler, slot.adler, static_cast<z_off_t>(slot.length));
         ++first;
     };
-    try {
-        while (true) {
-            if (next - first == slotCount)
-                finishFirst();
-            Slot& slot = *slots[next % slotCount];
-            slot.length = ReadFull(read, {slot.input.get(), kPiece});
-            if (slot.length == 0)
-                break;
-            // the window before this piece: the end of the previous one, which its own job
-            // only reads
-            slot.dictionaryLength = 0;
-            if (next > 0) {
-                const Slot& previous = *slots[(next - 1) % slotCount];
-                slot.dictionaryLength = std::min(previous.length, kWindow);
-                std::memcpy(slot.dictionary.get(),
-                            previous.input.get() + previous.length - slot.dictionaryLength,
-                            slot.dictionaryLength);
-            }
-            slot.job = std::async(std::launch::async, [&slot] { Compress(slot); });
-            ++next;
-        }
-        while (first < next)
+    while (true) {
+        if (next - first == slotCount)
             finishFirst();
-    } catch (...) {
-        // no job may outlive the slots it works in
-        for (const auto& slot : slots)
-            if (slot->job.valid())
-                slot->job.wait();
-        throw;
+        Slot& slot = *slots[next % slotCount];
+        slot.length = ReadFull(read, {slot.input.get(), kPiece});
+        if (slot.length == 0)
+            break;
+        // the window before this piece: the end of the previous one, which its own thread
+        // only reads
+        slot.dictionaryLength = 0;
+        if (next > 0) {
+            const Slot& previous = *slots[(next - 1) % slotCount];
+            slot.dictionaryLength = std::min(previous.length, kWindow);
+            std::memcpy(slot.dictionary.get(),
+                        previous.input.get() + previous.length - slot.dictionaryLength,
+                        slot.dictionaryLength);
+        }
+        slot.probe = probe;
+        workers.Add(slot);
+        ++next;
     }
+    while (first < next)
+        finishFirst();
     // an empty final block with fixed codes, then the Adler-32 of all the data, big-endian
     const std::uint8_t trailer[6] = {0x03,
                                      0x00,

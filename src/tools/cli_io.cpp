@@ -1,12 +1,12 @@
 #include "tools/cli_io.h"
 
 #include "base/format_error.h"
+#include "base/read_stream.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <iterator>
 
 namespace kelp::cli {
 
@@ -21,7 +21,7 @@ Input::Input(const std::optional<std::string>& path)
 
 Bytes Input::ReadAll() {
     std::istream& in = Stream();
-    Bytes data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Bytes data = ReadRest(in);
     if (in.bad())
         throw FormatError("could not read the input");
     return data;

@@ -4,12 +4,12 @@
 #include "base/byte_cursor.h"
 #include "base/file_name.h"
 #include "base/md5.h"
+#include "base/read_stream.h"
 #include "base/zlib_stream.h"
 #include "format/cipher/edcode.h"
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -46,7 +46,7 @@ void TMiniResFilePackage::LoadPackageFromFile(const std::filesystem::path& fileN
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         throw FormatError("cannot open " + fileName.string());
-    const Bytes data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Bytes data = ReadRest(in);
     if (in.bad())
         throw FormatError("cannot read " + fileName.string());
     LoadPackageFromStream(data, password);

@@ -5,6 +5,7 @@
 #include "base/format_error.h"
 #include "base/game_path.h"
 #include "base/md5.h"
+#include "base/read_stream.h"
 #include "format/resources/image_library.h"
 #include "format/resources/image_library_reader.h"
 #include "format/resources/image_part_file.h"
@@ -13,7 +14,6 @@
 #include "format/resources/mini_site.h"
 
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -59,7 +59,7 @@ Bytes ReadWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw FormatError("cannot open " + file.string());
-    Bytes data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Bytes data = ReadRest(in);
     if (in.bad())
         throw FormatError("cannot read " + file.string());
     return data;

@@ -1,13 +1,13 @@
 #include "format/serverlist/server_info.h"
 
 #include "base/format_error.h"
+#include "base/read_stream.h"
 #include "base/zlib_stream.h"
 #include "format/cipher/base64.h"
 #include "format/serverlist/object_xml.h"
 #include "format/serverlist/server_list_text.h"
 
 #include <istream>
-#include <iterator>
 
 namespace kelp {
 
@@ -108,7 +108,7 @@ void TServerInfo::LoadFromStream(std::istream& Stream, std::string_view Password
     Stream.clear();
     if (Stream.tellg() != std::streampos(-1))
         Stream.seekg(0);
-    const Bytes payload{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+    const Bytes payload = ReadRest(Stream);
     if (Stream.bad())
         throw FormatError("could not read the server list");
     LoadFromBytes(payload, Password);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "base/bytes.h"
+
+#include <istream>
+
+namespace kelp {
+
+// The rest of a stream, read in blocks: reading it a character at a time costs more than the
+// work most callers then do with it. The caller checks bad() for a failed read.
+inline Bytes ReadRest(std::istream& in) {
+    Bytes data;
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    // a file says how much is left, so the bytes are read once into their place
+    if (const std::streampos at = in.tellg(); at != std::streampos(-1)) {
+        if (in.seekg(0, std::ios::end)) {
+            const std::streamoff left = in.tellg() - at;
+            in.seekg(at);
+            if (left > 0)
+                data.reserve(static_cast<std::size_t>(left) + kBlock);
+        } else {
+            in.clear(in.rdstate() & ~std::ios::failbit);
+        }
+    }
+    for (;;) {
+        const std::size_t used = data.size();
+        data.resize(used + kBlock);
+        in.read(reinterpret_cast<char*>(data.data() + used), static_cast<std::streamsize>(kBlock));
+        data.resize(used + static_cast<std::size_t>(in.gcount()));
+        if (!in)
+            break;
+    }
+    return data;
+}
+
+} // namespace kelp
