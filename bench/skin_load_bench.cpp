@@ -1,7 +1,7 @@
 // Loading and applying a skin with 8 MiB of pictures, against decoding the same pictures
 // with QImage alone on as many threads as the skin loader uses, in the same run (goal: at most 1.3
-// times the decoding time); and what is left for the GUI thread when the skin was prepared
-// beforehand.
+// times the decoding time); the same decoding after opening the document, the floor under
+// loading; and what is left for the GUI thread when the skin was prepared beforehand.
 
 #include "demo_skin.h"
 #include "format/stream/component_stream.h"
@@ -87,22 +87,32 @@ void ApplyPreparedSkin(benchmark::State& state) {
 }
 
 // Each thread takes the next picture not yet taken, as a plain thread pool would.
-void DecodePictures(benchmark::State& state) {
+void DecodeWithQImage(const std::vector<kelp::Bytes>& pictures) {
     const unsigned threads = kelp::skin::PreparedSkin::DecodingThreads();
-    const auto& pictures = Skin().pictures;
+    std::atomic<std::size_t> next{0};
+    std::vector<QImage> images(pictures.size());
+    std::vector<std::jthread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < pictures.size(); i = next++)
+                images[i].loadFromData(pictures[i].data(), static_cast<int>(pictures[i].size()));
+        });
+    pool.clear();
+    for (const QImage& image : images)
+        benchmark::DoNotOptimize(image.constBits());
+}
+
+void DecodePictures(benchmark::State& state) {
+    for (auto _ : state)
+        DecodeWithQImage(Skin().pictures);
+}
+
+// The floor under loading: the document opened (deciphered and inflated, which the pictures
+// alone skip) and then the same decoding.
+void OpenDocumentAndDecodePictures(benchmark::State& state) {
     for (auto _ : state) {
-        std::atomic<std::size_t> next{0};
-        std::vector<QImage> images(pictures.size());
-        std::vector<std::jthread> pool;
-        for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                for (std::size_t i = next++; i < pictures.size(); i = next++)
-                    images[i].loadFromData(pictures[i].data(),
-                                           static_cast<int>(pictures[i].size()));
-            });
-        pool.clear();
-        for (const QImage& image : images)
-            benchmark::DoNotOptimize(image.constBits());
+        benchmark::DoNotOptimize(kelp::DecodeSkinDocument(Skin().document).data());
+        DecodeWithQImage(Skin().pictures);
     }
 }
 
@@ -115,6 +125,11 @@ BENCHMARK(ApplyPreparedSkin)
     ->Iterations(10)
     ->Repetitions(3);
 BENCHMARK(DecodePictures)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(5);
+BENCHMARK(OpenDocumentAndDecodePictures)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0)
@@ -134,6 +149,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTimeRatio("LoadSkin", "DecodePictures",
                             "load and apply / QImage decoding on as many threads", 1.3);
+    reporter.PrintTimeRatio("LoadSkin", "OpenDocumentAndDecodePictures",
+                            "load and apply / document opened and QImage decoding");
+    reporter.PrintTimeRatio("OpenDocumentAndDecodePictures", "DecodePictures",
+                            "floor: document opened and QImage decoding / QImage decoding");
     benchmark::Shutdown();
     return 0;
 }

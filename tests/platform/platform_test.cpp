@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "platform/scripts.h"
 #include "platform/shortcut.h"
+#include "scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -26,32 +27,13 @@ extern char** environ;
 namespace kelp::platform {
 namespace {
 
+using test::ScopedEnv;
+
 bool Eventually(const std::function<bool()>& done) {
     for (int i = 0; i < 500 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
 }
-
-// An environment variable set for a scope, then as it was.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value)
-        : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Whether another process can take the lock of name: 0 it could, 1 it could not, 2 it could not
 // even try.

@@ -2,6 +2,7 @@
 // own under ctest; the missing-module cases run in a child process, so that whatever this
 // process has loaded already cannot hide them.
 
+#include "scoped_env.h"
 #include "skin/web_browser.h"
 #include "skin/web_view_module.h"
 #include "skin_test_util.h"
@@ -22,6 +23,8 @@
 namespace kelp::skin {
 namespace {
 
+using test::ScopedEnv;
+
 namespace fs = std::filesystem;
 
 constexpr int kEngineStart = 60000; // the engine's first start on a busy machine
@@ -29,32 +32,6 @@ constexpr int kEngineStart = 60000; // the engine's first start on a busy machin
 bool Red(const QImage& image, QPoint at) {
     return image.pixelColor(at) == QColor(255, 0, 0);
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(WebBrowser, ShowsTheLastRequestOnceTheEngineIsUpAndFillsTheComponent) {
     QWidget window;

@@ -94,13 +94,20 @@ void FillServerTree(skin::TuTreeView& tree, const TServerInfo& document) {
     QList<QTreeWidgetItem*> groups;
     QHash<QString, QTreeWidgetItem*> byName; // case-folded group name
     const TServerList& servers = document.ServerList();
+    // lists keep a group's servers together: the group of the server before is the one to try
+    const std::string* lastGroup = nullptr;
+    QTreeWidgetItem* groupNode = nullptr;
     for (int i = 0; i < servers.Count(); ++i) {
         const TServerItem& server = servers[i];
-        const QString group = Text(server.GroupName());
-        QTreeWidgetItem*& groupNode = byName[group.toCaseFolded()];
-        if (!groupNode) {
-            groupNode = new QTreeWidgetItem(QStringList(group));
-            groups.append(groupNode);
+        if (!lastGroup || server.GroupName() != *lastGroup) {
+            const QString group = Text(server.GroupName());
+            QTreeWidgetItem*& named = byName[group.toCaseFolded()];
+            if (!named) {
+                named = new QTreeWidgetItem(QStringList(group));
+                groups.append(named);
+            }
+            groupNode = named;
+            lastGroup = &server.GroupName();
         }
         // the skin's tree carries no image list, so ImageIndex has nothing to pick from
         auto* node = new QTreeWidgetItem(groupNode, QStringList(Text(server.DisplayName())));
