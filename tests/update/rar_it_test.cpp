@@ -454,6 +454,23 @@ TEST_F(RarArchive, LibraryThatCannotServeCountsAsNotLoaded) {
     }
 }
 
+TEST_F(RarArchive, LibraryTooOldIsToldAndStillUsed) {
+    const fs::path archive = TreeArchive();
+    TRAR rar;
+    rar.SetDllName(KELP_OLD_UNRAR);
+    std::vector<int> told;
+    rar.OnLibraryTooOld = [&](TRAR&, int AVersion) { told.push_back(AVersion); };
+    TErrors errors;
+    errors.Watch(rar);
+    EXPECT_FALSE(rar.OpenFile(archive));
+    EXPECT_FALSE(rar.OpenFile(archive));
+    // told once, on loading; the stand-in opens nothing, so the failure is the open's
+    EXPECT_EQ(told, std::vector<int>{3});
+    const std::vector<std::pair<int, TRAROperation>> expected(2,
+                                                              {15, TRAROperation::roOpenArchive});
+    EXPECT_EQ(errors.Errors, expected);
+}
+
 TEST_F(RarArchive, EncryptedArchivesNeedThePassword) {
     MakeTree();
     struct Case {
