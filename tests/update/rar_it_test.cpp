@@ -49,6 +49,57 @@ std::string Incompressible(std::size_t ASize) {
     return out;
 }
 
+std::uint32_t Crc32(std::string_view ABytes) {
+    return static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(ABytes.data()),
+                                              static_cast<uInt>(ABytes.size())));
+}
+
+// rar 7 writes RAR5 only, so the older format is made here: stored entries as RAR 2.0 wrote
+// them, each header followed by its data. A folder is an entry without data.
+struct TRar4Entry {
+    std::string Name; // as stored, '\\' between folders
+    std::string Data;
+    bool Folder = false;
+};
+
+std::string Rar4Archive(const std::vector<TRar4Entry>& AEntries) {
+    const auto put = [](std::string& AOut, std::uint32_t AValue, int ABytes) {
+        for (int i = 0; i < ABytes; ++i)
+            AOut.push_back(static_cast<char>(AValue >> (8 * i)));
+    };
+    // the header's CRC: the low half of the CRC-32 of everything after it
+    const auto header = [&](const std::string& ABody) {
+        std::string out;
+        put(out, Crc32(ABody) & 0xFFFF, 2);
+        return out + ABody;
+    };
+    std::string out("Rar!\x1a\x07\x00", 7);
+    std::string main;
+    put(main, 0x73, 1); // archive header
+    put(main, 0, 2);    // flags
+    put(main, 13, 2);   // size
+    put(main, 0, 2);    // reserved
+    put(main, 0, 4);
+    out += header(main);
+    for (const TRar4Entry& entry : AEntries) {
+        std::string file;
+        put(file, 0x74, 1);                               // file header
+        put(file, 0x8000 | (entry.Folder ? 0xE0 : 0), 2); // long block; folder bits
+        put(file, 32 + static_cast<std::uint32_t>(entry.Name.size()), 2);
+        put(file, static_cast<std::uint32_t>(entry.Data.size()), 4); // packed
+        put(file, static_cast<std::uint32_t>(entry.Data.size()), 4); // unpacked
+        put(file, 2, 1);                                             // Windows
+        put(file, Crc32(entry.Data), 4);
+        put(file, 0x56216000, 4); // 2023-01-01 12:00:00
+        put(file, 20, 1);         // unpack version 2.0
+        put(file, 0x30, 1);       // stored
+        put(file, static_cast<std::uint32_t>(entry.Name.size()), 2);
+        put(file, entry.Folder ? 0x10 : 0x20, 4);
+        out += header(file + entry.Name) + entry.Data;
+    }
+    return out;
+}
+
 // Every file and folder below AFolder, by its name relative to it.
 std::set<std::string> Entries(const fs::path& AFolder, bool AFilesOnly = false) {
     std::set<std::string> out;
@@ -181,9 +232,7 @@ TEST_F(RarArchive, ListsFileEntriesWithTheirFacts) {
         EXPECT_EQ(item.UnCompressedSize, static_cast<std::int64_t>(content.size()));
         EXPECT_GT(item.CompressedSize, 0);
         char crc[9];
-        std::snprintf(crc, sizeof crc, "%lX",
-                      ::crc32(0, reinterpret_cast<const Bytef*>(content.data()),
-                              static_cast<uInt>(content.size())));
+        std::snprintf(crc, sizeof crc, "%X", Crc32(content));
         EXPECT_EQ(item.CRC32, crc);
         EXPECT_EQ(item.Time, expectedTime);
         EXPECT_EQ(item.HostOS, "Unix");
@@ -391,6 +440,36 @@ TEST_F(RarArchive, RefusesEntriesThatWouldLeaveThePath) {
             EXPECT_EQ(ReadFile(target / "readme.txt"), kTree.at("readme.txt"));
         }
     }
+}
+
+TEST_F(RarArchive, ReadsTheOlderFormat) {
+    const fs::path archive = folder_.Path() / "old.rar";
+    WriteFile(
+        archive,
+        Rar4Archive({{"Data", "", true}, {"Data\\map.txt", "map data"}, {"..\\evil.txt", "evil"}}));
+    TRAR rar;
+    TErrors errors;
+    errors.Watch(rar);
+    std::vector<std::int64_t> sizes;
+    rar.OnListFile = [&](TRAR&, const TRARFileItem& AItem) {
+        sizes.push_back(AItem.UnCompressedSize);
+        EXPECT_EQ(AItem.Time, std::chrono::local_days{std::chrono::year{2023} / 1 / 1} +
+                                  std::chrono::hours{12});
+    };
+    ASSERT_TRUE(rar.OpenFile(archive));
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{8, 4}));
+    EXPECT_EQ(rar.ArchiveInformation().TotalFiles, 2);
+    EXPECT_EQ(rar.ArchiveInformation().HostOS, "Windows");
+    EXPECT_EQ(rar.ArchiveInformation().ArchiverMajorVersion, 2u);
+
+    const fs::path target = Target("old") / "inner";
+    EXPECT_FALSE(rar.Extract(target, true));
+    EXPECT_EQ(ReadFile(target / "Data" / "map.txt"), "map data");
+    EXPECT_FALSE(fs::exists(target.parent_path() / "evil.txt"));
+    EXPECT_EQ(Entries(target), (std::set<std::string>{"Data", "Data/map.txt"}));
+    EXPECT_EQ(std::count_if(errors.Processed.begin(), errors.Processed.end(),
+                            [](const auto& AResult) { return AResult.second != 0; }),
+              1);
 }
 
 TEST_F(RarArchive, DamagedArchivesAnswerFalse) {
