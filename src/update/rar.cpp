@@ -172,7 +172,7 @@ std::chrono::local_seconds FromUnixTime(time_t ATime) {
 }
 
 // The flags are the library's own summary (RHDF_*), not the archive's raw header flags, in
-// which bit 0x20 was part of the dictionary size.
+// which bit 0x20 belonged to the dictionary size.
 bool IsFolder(const RARHeaderDataEx& AHeader) {
     return (AHeader.Flags & RHDF_DIRECTORY) != 0 || AHeader.FileAttr == 16;
 }
