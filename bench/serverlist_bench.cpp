@@ -82,22 +82,29 @@ void LoadFromString(benchmark::State& state) {
         state.SkipWithError("the document did not load");
 }
 
+// The document's decoding steps done by hand: OpenSSL's Base64 decoder, as plain as it comes,
+// then decipher, inflate and parse in place. The document points into xml, so both are the
+// caller's.
+pugi::xml_parse_result ParseDocument(kelp::Bytes& xml, pugi::xml_document& document) {
+    using namespace kelp;
+    const std::string& text = DocumentText();
+    Bytes binary(text.size() / 4 * 3);
+    const int decoded =
+        EVP_DecodeBlock(binary.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+    binary.resize(static_cast<std::size_t>(decoded) -
+                  (text.size() - text.find_last_not_of('=') - 1));
+    xml = ZlibDecompress(Decipher(binary, keys::kDocumentPassword));
+    return document.load_buffer_inplace(xml.data(), xml.size(), kObjectXmlParseOptions,
+                                        pugi::encoding_utf8);
+}
+
 void SameStepsAlone(benchmark::State& state) {
     using namespace kelp;
     for (auto _ : state) {
-        // OpenSSL's Base64 decoder, as plain as it comes.
-        const std::string& text = DocumentText();
-        Bytes binary(text.size() / 4 * 3);
-        const int decoded =
-            EVP_DecodeBlock(binary.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
-        binary.resize(static_cast<std::size_t>(decoded) -
-                      (text.size() - text.find_last_not_of('=') - 1));
-        Bytes xml = ZlibDecompress(Decipher(binary, keys::kDocumentPassword));
+        Bytes xml;
         pugi::xml_document document;
-        const auto parsed = document.load_buffer_inplace(
-            xml.data(), xml.size(), kObjectXmlParseOptions, pugi::encoding_utf8);
-        benchmark::DoNotOptimize(parsed.status);
+        benchmark::DoNotOptimize(ParseDocument(xml, document).status);
         benchmark::DoNotOptimize(document.first_child());
     }
 }
@@ -110,17 +117,9 @@ void StepsAndBareModel(benchmark::State& state) {
         std::vector<std::string> values;
     };
     for (auto _ : state) {
-        const std::string& text = DocumentText();
-        Bytes binary(text.size() / 4 * 3);
-        const int decoded =
-            EVP_DecodeBlock(binary.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
-        binary.resize(static_cast<std::size_t>(decoded) -
-                      (text.size() - text.find_last_not_of('=') - 1));
-        Bytes xml = ZlibDecompress(Decipher(binary, keys::kDocumentPassword));
+        Bytes xml;
         pugi::xml_document document;
-        document.load_buffer_inplace(xml.data(), xml.size(), kObjectXmlParseOptions,
-                                     pugi::encoding_utf8);
+        ParseDocument(xml, document);
         std::vector<std::unique_ptr<BareItem>> items;
         for (const pugi::xml_node collection : document.document_element().children())
             for (const pugi::xml_node item : collection.children()) {

@@ -98,23 +98,28 @@ std::size_t Append(char* data, std::size_t size, std::size_t count, void* text) 
     return size * count;
 }
 
+// The page as libcurl fetches it in process, with nothing of ours on the way.
+std::string FetchPage(benchmark::State& state, const std::string& url) {
+    std::string text;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_OK)
+        state.SkipWithError("libcurl fetch failed");
+    return text;
+}
+
 // What a program would do with libcurl alone: a fresh easy handle per fetch, the page into
 // memory, then our decoder.
 void LibcurlAndDecode(benchmark::State& state) {
     const std::string url = web->Url("/list.html");
     for (auto _ : state) {
-        std::string text;
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        const CURLcode code = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-        if (code != CURLE_OK)
-            state.SkipWithError("libcurl fetch failed");
         TServerInfo info;
-        info.LoadFromString(text);
+        info.LoadFromString(FetchPage(state, url));
         benchmark::DoNotOptimize(info.ServerList().Count());
     }
 }
@@ -130,18 +135,8 @@ void LibcurlDecodeAndPlainViews(benchmark::State& state) {
         tree = std::make_unique<QTreeWidget>();
         combo = std::make_unique<QComboBox>();
         state.ResumeTiming();
-        std::string text;
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        const CURLcode code = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-        if (code != CURLE_OK)
-            state.SkipWithError("libcurl fetch failed");
         TServerInfo info;
-        info.LoadFromString(text);
+        info.LoadFromString(FetchPage(state, url));
         QHash<QString, QTreeWidgetItem*> groups;
         QList<QTreeWidgetItem*> top;
         QStringList names;
