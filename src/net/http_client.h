@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kelp::net {
 
@@ -49,6 +50,10 @@ struct HttpResponse {
 
 inline constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
+
+// Receives the body piece by piece as it arrives; what it throws fails the transfer and is
+// rethrown to the caller.
+using HttpSink = std::function<void(std::string_view bytes)>;
 
 // Any status is returned (the caller decides what a 404 means); only failures to get an
 // answer throw HttpError. Each call opens its own connection; HttpSession keeps one alive.

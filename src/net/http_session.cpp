@@ -31,6 +31,7 @@ struct Transfer {
     const HttpOptions* options = nullptr;
     std::string* body = nullptr;
     PartFile* file = nullptr;
+    const HttpSink* sink = nullptr;
     bool reserved = false;
     bool cancelled = false;
     // What a callback threw; libcurl is C and must only see the abort.
@@ -56,6 +57,8 @@ std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user)
             transfer.body->append(data, length);
         } else if (transfer.file) {
             transfer.file->Write({data, length});
+        } else if (transfer.sink) {
+            (*transfer.sink)({data, length});
         }
         return length;
     } catch (const HttpError& e) {
@@ -211,6 +214,13 @@ HttpResponse HttpSession::GetToFile(const std::string& url, const std::filesyste
         }
     }
     return response;
+}
+
+HttpResponse HttpSession::GetToSink(const std::string& url, const HttpSink& sink,
+                                    const HttpOptions& options) {
+    Transfer transfer;
+    transfer.sink = &sink;
+    return Perform(static_cast<CURL*>(curl_.get()), url, options, transfer);
 }
 
 } // namespace kelp::net
