@@ -38,6 +38,9 @@ struct HttpOptions {
     // Called now and then with the bytes received and the expected total (0 when unknown);
     // returning false cancels the transfer (HttpError).
     std::function<bool(std::int64_t received, std::int64_t total)> progress;
+    // Also ftp:// addresses, which update items may name; a redirect still leads only to the
+    // web.
+    bool allowFtp = false;
 };
 
 struct HttpResponse {

@@ -112,10 +112,13 @@ HttpResponse Perform(CURL* curl, const std::string& url, const HttpOptions& opti
     // Addresses come from server lists and payloads: nothing but the web, even after a
     // redirect (no file://, no other scheme libcurl knows).
 #if LIBCURL_VERSION_NUM >= 0x075500
-    Set(curl, CURLOPT_PROTOCOLS_STR, "http,https", prefix);
+    Set(curl, CURLOPT_PROTOCOLS_STR, options.allowFtp ? "http,https,ftp" : "http,https", prefix);
     Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https", prefix);
 #else
-    Set(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS), prefix);
+    Set(curl, CURLOPT_PROTOCOLS,
+        static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS |
+                          (options.allowFtp ? CURLPROTO_FTP : 0)),
+        prefix);
     Set(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS), prefix);
 #endif
     Set(curl, CURLOPT_FOLLOWLOCATION, 1L, prefix);

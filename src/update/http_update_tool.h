@@ -14,10 +14,8 @@ public:
     explicit THttpUpdateTool(TUpdateItem& AUpdateItem, TUpdateSettings ASettings = {});
 
     // The length the server announced for the last download; 0 while unknown.
-    std::int64_t Size() const override { return FAllSize; }
-    // Fails on anything but a 2xx status, on a body shorter or longer than announced, and on an
-    // empty body unless the item's Code is the digest of an empty file.
-    bool DoDownload() override;
+    std::int64_t Size() const override { return AnnouncedSize(); }
+    bool DoDownload() override { return FetchFile(FUrl); }
 
     // Where the download comes from: the item's Url unless a share page named another.
     const std::string& Url() const { return FUrl; }
@@ -27,8 +25,6 @@ protected:
 
 private:
     std::string FUrl;
-    std::int64_t FAllSize = 0;
-    std::int64_t FPosition = 0;
 };
 
 } // namespace kelp

@@ -6,6 +6,8 @@
 #include "base/md5.h"
 #include "base/text_compare.h"
 #include "base/utf.h"
+#include "net/http_session.h"
+#include "update/ftp_update_tool.h"
 #include "update/http_update_tool.h"
 #include "update/rar.h"
 
@@ -88,6 +90,8 @@ std::unique_ptr<TUpdateTool> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
     switch (AUpdateItem.DownKind()) {
     case TupDownKind::dkHttp:
         return std::make_unique<THttpUpdateTool>(AUpdateItem, ASettings);
+    case TupDownKind::dkFtp:
+        return std::make_unique<TFtpUpdateTool>(AUpdateItem, ASettings);
     default:
         return nullptr;
     }
@@ -293,6 +297,37 @@ net::HttpOptions TUpdateTool::PageOptions() {
     options.maxBody = FSettings.MaxPageSize;
     options.progress = [this](std::int64_t, std::int64_t) { return !FAborted; };
     return options;
+}
+
+bool TUpdateTool::FetchFile(const std::string& AUrl, bool AFtp) {
+    FPosition = 0;
+    try {
+        TTempWriter writer(FTempFileName, FSettings.MaxFileSize);
+        net::HttpOptions options = FileOptions([this](std::int64_t AReceived, std::int64_t ATotal) {
+            if (ATotal > 0)
+                FAllSize = ATotal;
+            if (AReceived == FPosition)
+                return;
+            FPosition = AReceived;
+            Progress(FAllSize, FPosition);
+        });
+        options.allowFtp = AFtp;
+        const net::HttpResponse response = net::HttpSession().GetToSink(
+            AUrl, [&writer](std::string_view ABytes) { writer.Write(ABytes); }, options);
+        // an FTP transfer ends with 226
+        if (response.status < 200 || response.status >= 300)
+            return Failed("GET " + AUrl + ": status " + std::to_string(response.status));
+        // libcurl already fails a body cut short; a longer one is never read past the length
+        if (response.contentLength >= 0 && writer.Written() != response.contentLength)
+            return Failed("GET " + AUrl + ": " + std::to_string(writer.Written()) + " of " +
+                          std::to_string(response.contentLength) + " bytes");
+        Finished(writer);
+        if (!FFileISOk)
+            return Failed("GET " + AUrl + ": the answer is empty");
+        return true;
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    }
 }
 
 TUpdateTool::TTempWriter::TTempWriter(const fs::path& AFile, std::int64_t AMaxSize)

@@ -159,6 +159,12 @@ protected:
     net::HttpOptions FileOptions(std::function<void(std::int64_t, std::int64_t)> AProgress);
     // Options for a page fetched into memory.
     net::HttpOptions PageOptions();
+    // GETs AUrl into TempFileName with progress through OnProgress. Fails on anything but a 2xx
+    // answer, on a body shorter or longer than announced, and on an empty body unless the item's
+    // Code is the digest of an empty file.
+    bool FetchFile(const std::string& AUrl, bool AFtp = false);
+    // The length the server announced for the last fetch; 0 while unknown.
+    std::int64_t AnnouncedSize() const { return FAllSize; }
 
 private:
     // Opens the archive, collecting FileList, and unpacks it into a fresh ExtractPath.
@@ -172,6 +178,8 @@ private:
     std::vector<std::u16string> FFileList;
     std::string FDownloadDigest;
     std::string FLastError;
+    std::int64_t FAllSize = 0;
+    std::int64_t FPosition = 0;
     bool FFileISOk = false;
     bool FOwnsExtractPath = false;
     std::atomic<bool> FAborted = false;

@@ -262,6 +262,23 @@ TEST_F(UpdateTool, RefusesNamesOutsideTheGameFolder) {
     EXPECT_FALSE(fs::exists(folder_.Path() / "evil.bin"));
 }
 
+// No FTP server is at hand here: what is tested is that FTP items fail cleanly.
+TEST_F(UpdateTool, FtpItemsFailWithoutAServer) {
+    Serve("f.bin", "web");
+    for (const std::string& url :
+         {"ftp://127.0.0.1:" + std::to_string(test::RefusedLoopbackPort()) + "/f.bin",
+          site_.Url("/f.bin")}) {
+        TUpdateItem& item = Item("/", "f.bin");
+        item.SetUrl(url);
+        item.SetDownKind(TupDownKind::dkFtp);
+        seen_.Lines.clear();
+        auto tool = Tool(item);
+        tool->Download();
+        EXPECT_EQ(seen_.Lines.back(), "更新失败：f.bin") << url;
+        EXPECT_TRUE(Tree(Game()).empty()) << url;
+    }
+}
+
 class UpdateArchive : public UpdateTool {
 protected:
     void SetUp() override {
