@@ -7,10 +7,13 @@
 #include "base/text_compare.h"
 #include "base/utf.h"
 #include "net/http_session.h"
+#include "update/album_update_tool.h"
 #include "update/ftp_update_tool.h"
 #include "update/http_update_tool.h"
 #include "update/rar.h"
+#include "update/share_update_tools.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <random>
 #include <unistd.h>
@@ -27,17 +30,6 @@ constexpr std::string_view kUpdated = "更新完成：";
 constexpr std::string_view kUpdateFailed = "更新失败：";
 // The digest of nothing: an item that names it expects an empty file.
 constexpr std::string_view kEmptyDigest = "D41D8CD98F00B204E9800998ECF8427E";
-
-// The system's unique temporary file, as GetTempFileName made it: created empty, prefix "tmp".
-fs::path MakeTempFile() {
-    std::string pattern = (fs::temp_directory_path() / "tmpXXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw TUpdateError("cannot create a temporary file in " +
-                           fs::temp_directory_path().string());
-    ::close(fd);
-    return pattern;
-}
 
 // A new folder named by 32 random hex digits, as a GUID without braces and hyphens.
 fs::path MakeExtractFolder() {
@@ -85,13 +77,29 @@ std::string WithBackslash(std::string APath) {
 
 } // namespace
 
+fs::path MakeTempFile() {
+    std::string pattern = (fs::temp_directory_path() / "tmpXXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw TUpdateError("cannot create a temporary file in " +
+                           fs::temp_directory_path().string());
+    ::close(fd);
+    return pattern;
+}
+
 std::unique_ptr<TUpdateTool> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
                                                      const TUpdateSettings& ASettings) {
     switch (AUpdateItem.DownKind()) {
     case TupDownKind::dkHttp:
         return std::make_unique<THttpUpdateTool>(AUpdateItem, ASettings);
+    case TupDownKind::dkBAIDUNetDisk:
+        return std::make_unique<TBAIDUStoreUpdateTool>(AUpdateItem, ASettings);
+    case TupDownKind::dt360NetDisk:
+        return std::make_unique<T360StoreUpdateTool>(AUpdateItem, ASettings);
     case TupDownKind::dkFtp:
         return std::make_unique<TFtpUpdateTool>(AUpdateItem, ASettings);
+    case TupDownKind::dkAlbum:
+        return std::make_unique<TAlbumUpdateTool>(AUpdateItem, ASettings);
     default:
         return nullptr;
     }
@@ -328,6 +336,62 @@ bool TUpdateTool::FetchFile(const std::string& AUrl, bool AFtp) {
     } catch (const std::exception& e) {
         return Failed(e.what());
     }
+}
+
+std::optional<std::string> TUpdateTool::FetchPage(const std::string& AUrl) {
+    try {
+        net::HttpResponse response = net::HttpSession().Get(AUrl, PageOptions());
+        if (response.status == 200)
+            return std::move(response.body);
+        Failed("GET " + AUrl + ": status " + std::to_string(response.status));
+    } catch (const std::exception& e) {
+        Failed(e.what());
+    }
+    return std::nullopt;
+}
+
+std::string TUpdateTool::ServiceHost(const std::string& AHost) const {
+    if (!AHost.empty())
+        return AHost;
+    const std::string& url = FUpdateItem.Url();
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return {};
+    return url.substr(0, url.find('/', scheme + 3));
+}
+
+std::optional<std::string> TUpdateTool::TextAfter(std::string_view AText, std::string_view AMarker,
+                                                  std::string_view AEnd, std::size_t& AFrom) {
+    const std::size_t marker = AText.find(AMarker, AFrom);
+    if (marker == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t start = marker + AMarker.size();
+    const std::size_t end = AText.find(AEnd, start);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    AFrom = end;
+    return std::string(AText.substr(start, end - start));
+}
+
+std::string TUpdateTool::WithoutAll(std::string AText, std::string_view AWhat) {
+    for (std::size_t at = AText.find(AWhat); at != std::string::npos; at = AText.find(AWhat, at))
+        AText.erase(at, AWhat.size());
+    return AText;
+}
+
+std::string TUpdateTool::UrlEncoded(std::string_view AText) {
+    std::string out;
+    for (const char c : AText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += "0123456789ABCDEF"[byte >> 4];
+            out += "0123456789ABCDEF"[byte & 15];
+        }
+    }
+    return out;
 }
 
 TUpdateTool::TTempWriter::TTempWriter(const fs::path& AFile, std::int64_t AMaxSize)

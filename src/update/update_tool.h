@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ class TUpdateError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A new empty file in the temporary folder, named as GetTempFileName names them ("tmp...");
+// TUpdateError when the folder cannot take it.
+std::filesystem::path MakeTempFile();
 
 // The first argument is always the item concerned.
 using TUpdateEvent = std::function<void(TUpdateItem& UpdateItem)>;
@@ -51,6 +56,10 @@ struct TUpdateSettings {
     long PageTimeoutSeconds = 30;
     std::int64_t MaxFileSize = std::int64_t{2} << 30;
     std::size_t MaxPageSize = 4 << 20;
+    // "scheme://host[:port]" of the 360 share service and of the album service, in front of
+    // "/share/downloadfile" and "/picture/detail/"; empty: the host of the item's Url.
+    std::string Share360Host;
+    std::string AlbumHost;
 };
 
 class TUpdateTool {
@@ -163,6 +172,19 @@ protected:
     // answer, on a body shorter or longer than announced, and on an empty body unless the item's
     // Code is the digest of an empty file.
     bool FetchFile(const std::string& AUrl, bool AFtp = false);
+    // A page into memory; nullopt (with LastError) unless it came with status 200.
+    std::optional<std::string> FetchPage(const std::string& AUrl);
+    // AHost, or when it is empty the scheme and host of the item's Url.
+    std::string ServiceHost(const std::string& AHost) const;
+    // The text after the next AMarker at or after AFrom, up to the next AEnd; AFrom moves past
+    // it. nullopt when either is missing.
+    static std::optional<std::string> TextAfter(std::string_view AText, std::string_view AMarker,
+                                                std::string_view AEnd, std::size_t& AFrom);
+    // AText less every AWhat in it.
+    static std::string WithoutAll(std::string AText, std::string_view AWhat);
+    // A text from an outside page made safe for a path or a query: only unreserved characters
+    // stay as they are.
+    static std::string UrlEncoded(std::string_view AText);
     // The length the server announced for the last fetch; 0 while unknown.
     std::int64_t AnnouncedSize() const { return FAllSize; }
 

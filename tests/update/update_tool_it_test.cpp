@@ -1,6 +1,7 @@
 // The update tools and the update pass against a real nginx on loopback, with archives the real
 // rar command makes at test time.
 
+#include "album_bitmap.h"
 #include "base/game_path.h"
 #include "base/md5.h"
 #include "format/serverlist/server_collections.h"
@@ -9,6 +10,7 @@
 #include "nginx_server.h"
 #include "rar_command.h"
 #include "temp_folder.h"
+#include "update/album_update_tool.h"
 #include "update/http_update_tool.h"
 #include "update/update_manager.h"
 
@@ -434,6 +436,155 @@ TEST_F(UpdateTool, ManagerRunsTheEnabledItemsOfOneKindInOrder) {
     EXPECT_GT(progress, 0);
     EXPECT_EQ(Tree(Game()),
               (std::map<std::string, std::string>{{"Res/a.bin", "aaa"}, {"Map/c.bin", "ccc"}}));
+}
+
+// Share pages and album pages as the outside services write them, served by nginx.
+class UpdateShare : public UpdateTool {
+protected:
+    std::string Host() const {
+        const std::string root = site_.Url("/");
+        return root.substr(0, root.size() - 1);
+    }
+    // An address as the share pages escape it: every "/" after a backslash.
+    std::string Escaped(const std::string& APath, const std::string& ABackslashes) const {
+        std::string out;
+        for (const char c : site_.Url(APath)) {
+            if (c == '/')
+                out += ABackslashes;
+            out += c;
+        }
+        return out;
+    }
+    TUpdateItem& ShareItem(const std::string& APage, TupDownKind AKind, const std::string& ACode) {
+        TUpdateItem& item = Item(APage, "f.bin", "", ACode);
+        item.SetDownKind(AKind);
+        return item;
+    }
+};
+
+TEST_F(UpdateShare, BaiduPageNamesTheDownload) {
+    const std::string content = "from the share";
+    Serve("files/f.bin", content);
+    Serve("s/baidu.html", "<script>yunData.setData(\"{\\\"size\\\":14,\\\"dlink\\\":\\\"" +
+                              Escaped("/files/f.bin", "\\\\") + "\\\",\\\"x\\\":1}\");</script>");
+    TUpdateItem& item = ShareItem("/s/baidu.html", TupDownKind::dkBAIDUNetDisk,
+                                  Md5Hex(AsBytes(std::string_view(content))));
+    Tool(item)->Download();
+    EXPECT_EQ(seen_.Lines.back(), "更新完成：f.bin");
+    EXPECT_EQ(Tree(Game()), (std::map<std::string, std::string>{{"f.bin", content}}));
+    // the document keeps the address the page gave
+    EXPECT_EQ(item.Url(), site_.Url("/files/f.bin"));
+}
+
+TEST_F(UpdateShare, Share360AsksTheServiceForTheDownload) {
+    const std::string content = "from the 360 share";
+    Serve("files/f.bin", content);
+    Serve("s/360.html", "var rootFile = { surl : 'Qx7z', nid : '15501', name : 'f.bin', };");
+    Serve("service/share/downloadfile",
+          R"({"errno":0,"data":{"downloadurl":")" + Escaped("/files/f.bin", "\\") + R"("}})");
+    TUpdateItem& item = ShareItem("/s/360.html", TupDownKind::dt360NetDisk,
+                                  Md5Hex(AsBytes(std::string_view(content))));
+    TUpdateSettings settings;
+    settings.Share360Host = Host() + "/service";
+    Tool(item, settings)->Download();
+    EXPECT_EQ(seen_.Lines.back(), "更新完成：f.bin");
+    EXPECT_EQ(Tree(Game()), (std::map<std::string, std::string>{{"f.bin", content}}));
+    EXPECT_NE(ReadFile(site_.AccessLog())
+                  .find("GET /service/share/downloadfile?nid=15501&shorturl=Qx7z "),
+              std::string::npos);
+    EXPECT_EQ(item.Url(), site_.Url("/s/360.html"));
+}
+
+TEST_F(UpdateShare, SharesWithoutAnAddressFail) {
+    Serve("s/plain.html", "<html>no marker here</html>");
+    Serve("s/no-nid.html", "surl : 'Qx7z', name : 'f.bin',");
+    Serve("s/no-url.html", "surl : 'Qx7z', nid : '1',");
+    Serve("share/downloadfile", R"({"errno":1})");
+    const struct {
+        std::string Page;
+        TupDownKind Kind;
+    } cases[] = {
+        {"/s/plain.html", TupDownKind::dkBAIDUNetDisk},
+        {"/s/missing.html", TupDownKind::dkBAIDUNetDisk},
+        {"/s/no-nid.html", TupDownKind::dt360NetDisk},
+        {"/s/no-url.html", TupDownKind::dt360NetDisk},
+    };
+    for (const auto& c : cases) {
+        TUpdateItem& item = ShareItem(c.Page, c.Kind, "");
+        seen_.Lines.clear();
+        Tool(item)->Download();
+        EXPECT_EQ(seen_.Lines, (std::vector<std::string>{"正在检查：f.bin", "正在更新：f.bin",
+                                                         "f.bin下载失败", "更新失败：f.bin"}))
+            << c.Page;
+        EXPECT_TRUE(Tree(Game()).empty()) << c.Page;
+    }
+}
+
+class UpdateAlbum : public UpdateShare {
+protected:
+    // An album page with sign S, and its detail page listing AEntries as name and picture path;
+    // an entry with an empty path has no picture.
+    void ServeAlbum(const std::vector<std::pair<std::string, std::string>>& AEntries) {
+        Serve("album/page.html", "<script>var album = { picSign: 'S-1', title: 'x' };</script>");
+        std::string detail = R"({"data":{"list":[)";
+        for (const auto& [name, path] : AEntries) {
+            detail += R"({"picture_name":")" + name + R"(","width":100)";
+            if (!path.empty())
+                detail += R"(,"img_src_ac":")" + Escaped(path, "\\") + R"(")";
+            detail += "},";
+        }
+        Serve("picture/detail/S-1", detail + "]}}");
+    }
+};
+
+TEST_F(UpdateAlbum, JoinsThePicturesInTheOrderOfTheirNames) {
+    std::string content;
+    for (int i = 0; i < 5000; ++i)
+        content += static_cast<char>(i * 13);
+    const std::size_t half = 2100;
+    Serve("pics/b.bmp", test::AlbumBitmap(content.substr(0, half), 40));
+    Serve("pics/a.bmp", test::AlbumBitmap(content.substr(half), 33));
+    // listed out of order; names compare regardless of letter case
+    ServeAlbum({{"Part2", "/pics/a.bmp"}, {"part1", "/pics/b.bmp"}});
+    TUpdateItem& item = ShareItem("/album/page.html", TupDownKind::dkAlbum,
+                                  Md5Hex(AsBytes(std::string_view(content))));
+    item.SetPath("$");
+    auto tool = Tool(item);
+    std::vector<std::string> events;
+    tool->OnBegin = [&](TUpdateItem&) { events.push_back("begin"); };
+    tool->OnEnd = [&](TUpdateItem&) { events.push_back("end"); };
+    tool->Download();
+    EXPECT_EQ(seen_.Lines.back(), "更新完成：f.bin") << tool->LastError();
+    EXPECT_EQ(tool->Size(), 2);
+    EXPECT_EQ(events, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(seen_.Progress, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, 1}, {2, 2}}));
+    EXPECT_EQ(Tree(Game()), (std::map<std::string, std::string>{{"Resource/f.bin", content}}));
+    // the pictures' files go with the tool
+    const fs::path picture = dynamic_cast<TAlbumUpdateTool&>(*tool).Items().front()->FileName();
+    EXPECT_TRUE(fs::exists(picture));
+    tool.reset();
+    EXPECT_FALSE(fs::exists(picture));
+}
+
+TEST_F(UpdateAlbum, BrokenAlbumsFail) {
+    Serve("pics/a.bmp", test::AlbumBitmap("payload", 8));
+    Serve("pics/not.bmp", "not a bitmap at all, but long enough to hold the headers of one......");
+    const std::vector<std::vector<std::pair<std::string, std::string>>> albums = {
+        {{"1", "/pics/a.bmp"}, {"2", ""}}, // two names, one picture
+        {{"1", "/pics/a.bmp"}, {"2", "/pics/missing.bmp"}},
+        {{"1", "/pics/not.bmp"}},
+        {},
+    };
+    for (const auto& album : albums) {
+        ServeAlbum(album);
+        TUpdateItem& item = ShareItem("/album/page.html", TupDownKind::dkAlbum, "");
+        seen_.Lines.clear();
+        auto tool = Tool(item);
+        tool->Download();
+        EXPECT_EQ(seen_.Lines.back(), "更新失败：f.bin") << album.size();
+        EXPECT_FALSE(tool->LastError().empty());
+        EXPECT_TRUE(Tree(Game()).empty()) << album.size();
+    }
 }
 
 } // namespace
