@@ -6,6 +6,7 @@
 #include "base/md5.h"
 #include "format/serverlist/server_collections.h"
 #include "format/serverlist/server_info.h"
+#include "ftp_peer.h"
 #include "loopback.h"
 #include "nginx_server.h"
 #include "rar_command.h"
@@ -264,20 +265,47 @@ TEST_F(UpdateTool, RefusesNamesOutsideTheGameFolder) {
     EXPECT_FALSE(fs::exists(folder_.Path() / "evil.bin"));
 }
 
-// No FTP server is at hand here: what is tested is that FTP items fail cleanly.
-TEST_F(UpdateTool, FtpItemsFailWithoutAServer) {
-    Serve("f.bin", "web");
-    for (const std::string& url :
-         {"ftp://127.0.0.1:" + std::to_string(test::RefusedLoopbackPort()) + "/f.bin",
-          site_.Url("/f.bin")}) {
-        TUpdateItem& item = Item("/", "f.bin");
-        item.SetUrl(url);
+TEST_F(UpdateTool, FtpItemsAreCheckedAsHttpOnes) {
+    const std::string content(200000, 'f');
+    const std::string digest = Md5Hex(AsBytes(std::string_view(content)));
+    const test::FtpPeer server({{"/Data/f.bin", content}});
+    const test::FtpPeer cutShort({{"/Data/f.bin", content}}, true);
+    Serve("Data/f.bin", content);
+    const struct {
+        std::string Case, Url, Code;
+        bool Installed;
+    } cases[] = {
+        {"complete", server.Url("/Data/f.bin"), Lower(digest), true},
+        {"missing", server.Url("/Data/none.bin"), "", false},
+        {"wrong digest", server.Url("/Data/f.bin"), Md5Hex(AsBytes(std::string_view("x"))), false},
+        {"cut short", cutShort.Url("/Data/f.bin"), "", false},
+        {"refused", "ftp://127.0.0.1:" + std::to_string(test::RefusedLoopbackPort()) + "/f.bin", "",
+         false},
+        // the FTP tool takes only ftp:// addresses
+        {"not ftp", site_.Url("/Data/f.bin"), "", false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Game());
+        fs::create_directories(Game());
+        TUpdateItem& item = Item("/", "f.bin", "Data", c.Code);
+        item.SetUrl(c.Url);
         item.SetDownKind(TupDownKind::dkFtp);
         seen_.Lines.clear();
+        seen_.Progress.clear();
         auto tool = Tool(item);
         tool->Download();
-        EXPECT_EQ(seen_.Lines.back(), "更新失败：f.bin") << url;
-        EXPECT_TRUE(Tree(Game()).empty()) << url;
+        EXPECT_EQ(seen_.Lines.back(),
+                  (c.Installed ? "更新完成：" : "更新失败：") + std::string("f.bin"))
+            << c.Case << ": " << tool->LastError();
+        std::map<std::string, std::string> expected;
+        if (c.Installed)
+            expected["Data/f.bin"] = content;
+        EXPECT_EQ(Tree(Game()), expected) << c.Case;
+        if (c.Installed) {
+            EXPECT_EQ(tool->Size(), static_cast<std::int64_t>(content.size()));
+            ASSERT_FALSE(seen_.Progress.empty());
+            EXPECT_EQ(seen_.Progress.back().second, static_cast<std::int64_t>(content.size()));
+        }
     }
 }
 
