@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <list>
 #include <map>
@@ -263,6 +264,31 @@ TEST_F(UpdateTool, RefusesNamesOutsideTheGameFolder) {
         EXPECT_EQ(seen_.Lines.back(), "更新失败：" + name);
     }
     EXPECT_FALSE(fs::exists(folder_.Path() / "evil.bin"));
+}
+
+TEST_F(UpdateTool, AbortEndsTheDownloadAndThePass) {
+    Serve("slow/big.bin", std::string(64 * 1024, 's'));
+    Serve("a.bin", "aaa");
+    TServerInfo info;
+    for (const std::string name : {"slow/big.bin", "a.bin"}) {
+        TUpdateItem& item = info.UpdateItems().Add();
+        item.SetUrl(site_.Url("/" + name));
+        item.SetFileName(fs::path(name).filename().string());
+    }
+    TUpdateManager manager(info);
+    manager.HomePath = Game();
+    std::vector<std::string> lines;
+    manager.OnPrint = [&](TUpdateItem&, const std::string& AValue) { lines.push_back(AValue); };
+    // the player closes the window once the first bytes are in
+    manager.OnProgress = [&](TUpdateItem&, std::int64_t, std::int64_t APosition) {
+        if (APosition > 0)
+            manager.Abort();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    manager.DownloadBy(TutDownType::dtSystem);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(lines.back(), "更新失败：big.bin");
+    EXPECT_TRUE(Tree(Game()).empty());
 }
 
 TEST_F(UpdateTool, FtpItemsAreCheckedAsHttpOnes) {
