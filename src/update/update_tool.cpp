@@ -111,9 +111,10 @@ TUpdateTool::TUpdateTool(TUpdateItem& AUpdateItem, TUpdateSettings ASettings)
     , FTempFileName(MakeTempFile()) {}
 
 TUpdateTool::~TUpdateTool() {
+    if (!DeleteTempFile)
+        return;
     RemoveExtractPath();
-    if (DeleteTempFile)
-        DeleteFile();
+    DeleteFile();
 }
 
 std::string TUpdateTool::RelativePath() const {

@@ -70,7 +70,8 @@ public:
 
     // Creates TempFileName, empty; TUpdateError when the temporary folder cannot take it.
     explicit TUpdateTool(TUpdateItem& AUpdateItem, TUpdateSettings ASettings = {});
-    // Deletes TempFileName unless DeleteTempFile was cleared, and any extraction folder.
+    // Deletes TempFileName and the extraction folder unless DeleteTempFile was cleared: a caller
+    // that keeps the download (the launcher's own update) moves the extracted files later.
     virtual ~TUpdateTool();
     TUpdateTool(const TUpdateTool&) = delete;
     TUpdateTool& operator=(const TUpdateTool&) = delete;

@@ -427,6 +427,14 @@ TEST_F(UpdateArchive, ExtractFilesInstallsNothing) {
         EXPECT_EQ(file.string().rfind(tool->ExtractPath().string(), 0), 0u) << file;
     EXPECT_EQ(ReadFile(tool->ExtractPath() / "Data" / "helper.dll"), "helper");
     EXPECT_TRUE(Tree(Game()).empty());
+    // the launcher's own update moves the files after the tool has gone
+    tool->DeleteTempFile = false;
+    const fs::path extracted = tool->ExtractPath();
+    const fs::path archive = tool->TempFileName();
+    tool.reset();
+    EXPECT_TRUE(fs::exists(extracted / "login"));
+    fs::remove_all(extracted);
+    fs::remove(archive);
 
     // a plain file is handed over where it was downloaded
     Serve("login", "plain launcher");
