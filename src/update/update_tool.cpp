@@ -8,6 +8,7 @@
 #include "base/utf.h"
 #include "net/http_session.h"
 #include "update/album_update_tool.h"
+#include "update/background_md5.h"
 #include "update/ftp_update_tool.h"
 #include "update/http_update_tool.h"
 #include "update/rar.h"
@@ -397,7 +398,7 @@ std::string TUpdateTool::UrlEncoded(std::string_view AText) {
 
 TUpdateTool::TTempWriter::TTempWriter(const fs::path& AFile, std::int64_t AMaxSize)
     : FStream(AFile, std::ios::binary | std::ios::trunc)
-    , FMd5(std::make_unique<Md5>())
+    , FMd5(std::make_unique<TBackgroundMd5>())
     , FMaxSize(AMaxSize) {
     if (!FStream)
         throw TUpdateError("cannot write " + AFile.string());
@@ -411,7 +412,7 @@ void TUpdateTool::TTempWriter::Write(std::string_view ABytes) {
     FStream.write(ABytes.data(), static_cast<std::streamsize>(ABytes.size()));
     if (!FStream)
         throw TUpdateError("cannot write the temporary file");
-    FMd5->Update(AsBytes(ABytes));
+    FMd5->Update(ABytes);
     FWritten += static_cast<std::int64_t>(ABytes.size());
 }
 
@@ -419,7 +420,7 @@ std::string TUpdateTool::TTempWriter::Finish() {
     FStream.close();
     if (FStream.fail())
         throw TUpdateError("cannot write the temporary file");
-    return UpperHex(FMd5->Final());
+    return FMd5->FinalHex();
 }
 
 } // namespace kelp

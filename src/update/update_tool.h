@@ -25,7 +25,7 @@
 
 namespace kelp {
 
-class Md5;
+class TBackgroundMd5;
 
 // A download that cannot be used or installed; the text says why.
 class TUpdateError : public std::runtime_error {
@@ -152,7 +152,7 @@ protected:
 
     private:
         std::ofstream FStream;
-        std::unique_ptr<Md5> FMd5;
+        std::unique_ptr<TBackgroundMd5> FMd5;
         std::int64_t FWritten = 0;
         std::int64_t FMaxSize;
     };
