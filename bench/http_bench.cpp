@@ -3,6 +3,7 @@
 // reports (-w %{time_total}), so its process start does not count against it; the series
 // CurlWholeRun shows curl's whole run for scale. Reported as time ratios (goal: at most 1.1).
 
+#include "curl_run.h"
 #include "net/http_client.h"
 #include "nginx_server.h"
 #include "ratio_reporter.h"
@@ -15,14 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <spawn.h>
-#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -51,35 +46,6 @@ Site& TheSite() {
 
 double Seconds(Clock::duration elapsed) {
     return std::chrono::duration<double>(elapsed).count();
-}
-
-// Runs curl with args; its standard output.
-std::string RunCurl(const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>("curl")};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "curl", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; spawned == 0 && (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        throw std::runtime_error("curl failed");
-    return text;
 }
 
 void KelpGet(benchmark::State& state) {
@@ -115,8 +81,8 @@ void CurlTransfer(benchmark::State& state, const std::string& output) {
     for (auto _ : state) {
         if (output != "/dev/null")
             fs::remove(output);
-        state.SetIterationTime(
-            std::stod(RunCurl({"-sS", "-o", output, "-w", "%{time_total}", site.url})));
+        state.SetIterationTime(std::stod(
+            kelp::bench::RunCurl({"-sS", "-o", output, "-w", "%{time_total}", site.url})));
     }
 }
 
@@ -132,7 +98,7 @@ void CurlWholeRun(benchmark::State& state) {
     Site& site = TheSite();
     for (auto _ : state) {
         const auto start = Clock::now();
-        RunCurl({"-sS", "-o", "/dev/null", site.url});
+        kelp::bench::RunCurl({"-sS", "-o", "/dev/null", site.url});
         state.SetIterationTime(Seconds(Clock::now() - start));
     }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kelp::net {
 
@@ -37,6 +38,9 @@ struct HttpOptions {
     // Called now and then with the bytes received and the expected total (0 when unknown);
     // returning false cancels the transfer (HttpError).
     std::function<bool(std::int64_t received, std::int64_t total)> progress;
+    // Also ftp:// addresses, which update items may name; a redirect still leads only to the
+    // web.
+    bool allowFtp = false;
 };
 
 struct HttpResponse {
@@ -49,6 +53,10 @@ struct HttpResponse {
 
 inline constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
+
+// Receives the body piece by piece as it arrives; what it throws fails the transfer and is
+// rethrown to the caller.
+using HttpSink = std::function<void(std::string_view bytes)>;
 
 // Any status is returned (the caller decides what a 404 means); only failures to get an
 // answer throw HttpError. Each call opens its own connection; HttpSession keeps one alive.

@@ -31,6 +31,7 @@ struct Transfer {
     const HttpOptions* options = nullptr;
     std::string* body = nullptr;
     PartFile* file = nullptr;
+    const HttpSink* sink = nullptr;
     bool reserved = false;
     bool cancelled = false;
     // What a callback threw; libcurl is C and must only see the abort.
@@ -56,6 +57,8 @@ std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user)
             transfer.body->append(data, length);
         } else if (transfer.file) {
             transfer.file->Write({data, length});
+        } else if (transfer.sink) {
+            (*transfer.sink)({data, length});
         }
         return length;
     } catch (const HttpError& e) {
@@ -109,10 +112,13 @@ HttpResponse Perform(CURL* curl, const std::string& url, const HttpOptions& opti
     // Addresses come from server lists and payloads: nothing but the web, even after a
     // redirect (no file://, no other scheme libcurl knows).
 #if LIBCURL_VERSION_NUM >= 0x075500
-    Set(curl, CURLOPT_PROTOCOLS_STR, "http,https", prefix);
+    Set(curl, CURLOPT_PROTOCOLS_STR, options.allowFtp ? "http,https,ftp" : "http,https", prefix);
     Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https", prefix);
 #else
-    Set(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS), prefix);
+    Set(curl, CURLOPT_PROTOCOLS,
+        static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS |
+                          (options.allowFtp ? CURLPROTO_FTP : 0)),
+        prefix);
     Set(curl, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS), prefix);
 #endif
     Set(curl, CURLOPT_FOLLOWLOCATION, 1L, prefix);
@@ -211,6 +217,13 @@ HttpResponse HttpSession::GetToFile(const std::string& url, const std::filesyste
         }
     }
     return response;
+}
+
+HttpResponse HttpSession::GetToSink(const std::string& url, const HttpSink& sink,
+                                    const HttpOptions& options) {
+    Transfer transfer;
+    transfer.sink = &sink;
+    return Perform(static_cast<CURL*>(curl_.get()), url, options, transfer);
 }
 
 } // namespace kelp::net

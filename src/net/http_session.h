@@ -24,6 +24,9 @@ public:
     HttpResponse Get(const std::string& url, const HttpOptions& options = {});
     HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file,
                            const HttpOptions& options = {});
+    // The body, whatever the status, goes to sink and nowhere else.
+    HttpResponse GetToSink(const std::string& url, const HttpSink& sink,
+                           const HttpOptions& options = {});
 
 private:
     struct Cleanup {

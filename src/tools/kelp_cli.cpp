@@ -1,5 +1,6 @@
 #include "tools/kelp_cli.h"
 
+#include "tools/album_command.h"
 #include "tools/arg_parser.h"
 #include "tools/codec_command.h"
 #include "tools/crypt_command.h"
@@ -31,11 +32,12 @@ constexpr std::pair<std::string_view, Command> kCommands[] = {
     {"extract", RunExtract},       {"codec", RunCodec},
     {"serverlist", RunServerList}, {"minipack", RunMinipack},
     {"imagelib", RunImagelib},     {"startrecord", RunStartRecord},
+    {"album", RunAlbum},
 };
 
 std::string CommandsUsage() {
     return std::string(kCryptUsage) + kSkinUsage + kLauncherUsage + kCodecUsage + kServerListUsage +
-           kMinipackUsage + kStartRecordUsage;
+           kMinipackUsage + kStartRecordUsage + kAlbumUsage;
 }
 
 void PrintHelp() {

@@ -35,7 +35,8 @@ for command in crypt "crypt encrypt" "crypt decrypt" "crypt encrypt-text" "crypt
   "crypt literal" "crypt unliteral" "crypt buffer-text" skin "skin dump" "skin pack" generate \
   inspect extract codec "codec encode" "codec decode" serverlist "serverlist encode" \
   "serverlist decode" "serverlist template" minipack "minipack build" "minipack strip" \
-  "minipack inspect" imagelib "imagelib inspect" "imagelib merge" startrecord "startrecord decode"; do
+  "minipack inspect" imagelib "imagelib inspect" "imagelib merge" startrecord "startrecord decode" \
+  album "album make" "album read"; do
   for flag in --help -h; do
     # shellcheck disable=SC2086 # the command's words
     env -u XDG_RUNTIME_DIR "$kelp" $command $flag >"$work/help.out" 2>"$work/help.err"
@@ -275,6 +276,17 @@ cmp -s "$full/Data/Prguse.wzl" "$work/game/Data/Prguse.wzl" && cmp -s "$full/Dat
 "$kelp" imagelib merge "$work/game/Data/Hum.data" --part "$work/site/Data/Hum/Hum.data0" --range 0:2 --count 3 --format data >/dev/null
 grep -q '"present": 2' <("$kelp" imagelib inspect "$work/game/Data/Hum.data") || { echo "FAIL: stripped .data merged back"; failures=$((failures + 1)); }
 check "strip a plain file" 1 "$(status "$kelp" minipack strip --root "$full" "$full/Map/0.map" --out "$work/game")"
+
+# album pictures: a file as bitmaps for an album update item, and back in name order
+head -c 10000 /dev/urandom >"$work/patch.rar"
+check "album pictures" "001.bmp 002.bmp 003.bmp 004.bmp" \
+  "$("$kelp" album make "$work/patch.rar" --out "$work/album" --width 20 --per-picture 3000 | tr '\n' ' ' | sed 's/ $//')"
+check "album picture is a bitmap" "BM" "$(head -c 2 "$work/album/001.bmp")"
+"$kelp" album read "$work"/album/*.bmp --out "$work/joined"
+cmp -s "$work/patch.rar" "$work/joined" || { echo "FAIL: album pictures joined back"; failures=$((failures + 1)); }
+check "album width too small" 2 "$(status "$kelp" album make "$work/patch.rar" --out "$work/a2" --width 1)"
+check "album without --out" 2 "$(status "$kelp" album make "$work/patch.rar")"
+check "album read of a non-picture" 1 "$(status "$kelp" album read "$work/patch.rar")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

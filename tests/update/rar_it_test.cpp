@@ -1,4 +1,5 @@
 #include "base/utf.h"
+#include "rar_command.h"
 #include "temp_folder.h"
 #include "update/rar.h"
 
@@ -14,7 +15,6 @@
 #include <random>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -153,25 +153,8 @@ protected:
     fs::path MakeArchive(const std::string& AName, std::vector<std::string> AOptions,
                          const std::vector<std::string>& AFiles) const {
         const fs::path archive = folder_.Path() / AName;
-        std::vector<std::string> args = {KELP_RAR, "a", "-idq", "-y"};
-        args.insert(args.end(), AOptions.begin(), AOptions.end());
-        args.push_back(archive.string());
-        args.insert(args.end(), AFiles.begin(), AFiles.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            if (::chdir(Source().c_str()) == 0)
-                ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "rar failed: " << AName;
+        EXPECT_TRUE(test::MakeRarArchive(KELP_RAR, archive, Source(), AOptions, AFiles))
+            << "rar failed: " << AName;
         return archive;
     }
 

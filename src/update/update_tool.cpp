@@ -1,0 +1,426 @@
+#include "update/update_tool.h"
+
+#include "base/exclusive_file.h"
+#include "base/game_path.h"
+#include "base/logger.h"
+#include "base/md5.h"
+#include "base/text_compare.h"
+#include "base/utf.h"
+#include "net/http_session.h"
+#include "update/album_update_tool.h"
+#include "update/background_md5.h"
+#include "update/ftp_update_tool.h"
+#include "update/http_update_tool.h"
+#include "update/rar.h"
+#include "update/share_update_tools.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <random>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kelp {
+
+namespace {
+
+constexpr std::string_view kChecking = "正在检查：";
+constexpr std::string_view kUpdating = "正在更新：";
+constexpr std::string_view kUpdated = "更新完成：";
+constexpr std::string_view kUpdateFailed = "更新失败：";
+// The digest of nothing: an item that names it expects an empty file.
+constexpr std::string_view kEmptyDigest = "D41D8CD98F00B204E9800998ECF8427E";
+
+// A new folder named by 32 random hex digits, as a GUID without braces and hyphens.
+fs::path MakeExtractFolder() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint32_t value = random();
+            for (int shift = 28; shift >= 0; shift -= 4)
+                name += "0123456789ABCDEF"[(value >> shift) & 15];
+        }
+        const fs::path folder = fs::temp_directory_path() / name;
+        std::error_code ec;
+        if (fs::create_directory(folder, ec))
+            return folder;
+    }
+    throw TUpdateError("cannot create an extraction folder in " +
+                       fs::temp_directory_path().string());
+}
+
+// Writes ASource's bytes beside ATarget; the returned file takes its place on Commit.
+ExclusiveFile Stage(const fs::path& ASource, const fs::path& ATarget) {
+    std::ifstream in(ASource, std::ios::binary);
+    if (!in)
+        throw TUpdateError("cannot read " + ASource.string());
+    fs::create_directories(ATarget.parent_path());
+    ExclusiveFile out(ATarget);
+    std::vector<char> buffer(std::size_t{1} << 20);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.Write(ByteView(reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                           static_cast<std::size_t>(in.gcount())));
+    }
+    if (in.bad())
+        throw TUpdateError("cannot read " + ASource.string());
+    out.Close();
+    return out;
+}
+
+std::string WithBackslash(std::string APath) {
+    if (APath.empty() || (APath.back() != '\\' && APath.back() != '/'))
+        APath += '\\';
+    return APath;
+}
+
+} // namespace
+
+fs::path MakeTempFile() {
+    std::string pattern = (fs::temp_directory_path() / "tmpXXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw TUpdateError("cannot create a temporary file in " +
+                           fs::temp_directory_path().string());
+    ::close(fd);
+    return pattern;
+}
+
+std::unique_ptr<TUpdateTool> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
+                                                     const TUpdateSettings& ASettings) {
+    switch (AUpdateItem.DownKind()) {
+    case TupDownKind::dkHttp:
+        return std::make_unique<THttpUpdateTool>(AUpdateItem, ASettings);
+    case TupDownKind::dkBAIDUNetDisk:
+        return std::make_unique<TBAIDUStoreUpdateTool>(AUpdateItem, ASettings);
+    case TupDownKind::dt360NetDisk:
+        return std::make_unique<T360StoreUpdateTool>(AUpdateItem, ASettings);
+    case TupDownKind::dkFtp:
+        return std::make_unique<TFtpUpdateTool>(AUpdateItem, ASettings);
+    case TupDownKind::dkAlbum:
+        return std::make_unique<TAlbumUpdateTool>(AUpdateItem, ASettings);
+    default:
+        return nullptr;
+    }
+}
+
+TUpdateTool::TUpdateTool(TUpdateItem& AUpdateItem, TUpdateSettings ASettings)
+    : FUpdateItem(AUpdateItem)
+    , FSettings(std::move(ASettings))
+    , FTempFileName(MakeTempFile()) {}
+
+TUpdateTool::~TUpdateTool() {
+    if (!DeleteTempFile)
+        return;
+    RemoveExtractPath();
+    DeleteFile();
+}
+
+std::string TUpdateTool::RelativePath() const {
+    std::string path = WithBackslash(FUpdateItem.Path());
+    if (path.front() == '$')
+        path = WithBackslash(ResourcePath) + path.substr(1);
+    else if (path.size() > 1 && path.starts_with(".\\"))
+        path.erase(0, 2);
+    // the original put HomePath in front and folded doubled backslashes, so a leading one only
+    // joins; doubled ones inside are one step to the resolver
+    const std::size_t start = path.find_first_not_of("\\/");
+    return start == std::string::npos ? std::string() : path.substr(start);
+}
+
+fs::path TUpdateTool::FullPath() const {
+    return GamePathResolver(HomePath).Resolve(RelativePath());
+}
+
+fs::path TUpdateTool::FullName() const {
+    return GamePathResolver(HomePath).Resolve(RelativePath() + FUpdateItem.FileName());
+}
+
+bool TUpdateTool::DownloadMatches() const {
+    if (!FFileISOk || FDownloadDigest.empty())
+        return false;
+    return FUpdateItem.Code().empty() || SameText(FDownloadDigest, FUpdateItem.Code());
+}
+
+bool TUpdateTool::CheckNeedUpdate() {
+    if (OnCheckNeedUpdateEvent) {
+        bool need = false;
+        OnCheckNeedUpdateEvent(FUpdateItem, need);
+        return need;
+    }
+    Print(std::string(kChecking) + FUpdateItem.FileName());
+    const fs::path file = FullName();
+    if (!fs::exists(file))
+        return true;
+    if (FUpdateItem.Code().empty())
+        return false;
+    return !SameText(Md5HexOfFile(file), FUpdateItem.Code());
+}
+
+void TUpdateTool::Download() {
+    const std::string& name = FUpdateItem.FileName();
+    try {
+        if (!CheckNeedUpdate())
+            return;
+        Print(std::string(kUpdating) + name);
+        Prepare();
+        if (!DoDownload()) {
+            TLogger::AddLog(name + ": " + FLastError);
+            Print(std::string(kUpdateFailed) + name);
+            return;
+        }
+        if (!DownloadMatches()) {
+            Failed(FFileISOk ? "the download's digest " + FDownloadDigest + " is not " +
+                                   FUpdateItem.Code()
+                             : std::string("nothing was downloaded"));
+            TLogger::AddLog(name + ": " + FLastError);
+            Print(std::string(kUpdateFailed) + name);
+            return;
+        }
+        Setup();
+        Print(std::string(kUpdated) + name);
+    } catch (const std::exception& e) {
+        FLastError = e.what();
+        TLogger::AddLog(name + ": " + FLastError);
+        Print(std::string(kUpdateFailed) + name);
+        throw;
+    }
+}
+
+void TUpdateTool::Setup() {
+    if (!DownloadMatches() || !fs::exists(FTempFileName))
+        throw TUpdateError(FUpdateItem.FileName() + ": the download is incomplete or not the "
+                                                    "file the list names");
+    const GamePathResolver resolver(HomePath);
+    const std::string folder = RelativePath();
+    if (!FUpdateItem.Zip()) {
+        ExclusiveFile staged =
+            Stage(FTempFileName, resolver.Resolve(folder + FUpdateItem.FileName()));
+        staged.Commit();
+        return;
+    }
+    ExtractArchive();
+    // every file staged before any replaces its target: a failure leaves the old set
+    std::vector<ExclusiveFile> staged;
+    staged.reserve(FFileList.size());
+    for (const std::u16string& name : FFileList) {
+        const std::string entry = Utf16ToUtf8(name);
+        staged.push_back(Stage(FExtractPath / fs::path(entry), resolver.Resolve(folder + entry)));
+    }
+    for (ExclusiveFile& file : staged)
+        file.Commit();
+    RemoveExtractPath();
+}
+
+void TUpdateTool::ExtractFiles(std::vector<fs::path>& AList) {
+    if (!DownloadMatches())
+        throw TUpdateError(FUpdateItem.FileName() + ": the download is incomplete or not the "
+                                                    "file the list names");
+    if (!FUpdateItem.Zip()) {
+        FExtractPath = FTempFileName.parent_path();
+        FOwnsExtractPath = false;
+        AList.push_back(FTempFileName);
+        return;
+    }
+    ExtractArchive();
+    for (const std::u16string& name : FFileList)
+        AList.push_back(FExtractPath / fs::path(Utf16ToUtf8(name)));
+}
+
+void TUpdateTool::DeleteFile() {
+    std::error_code ec;
+    fs::remove(FTempFileName, ec);
+}
+
+void TUpdateTool::ExtractArchive() {
+    TRAR rar;
+    rar.SetDllName(RARDLLFile);
+    FFileList.clear();
+    rar.OnListFile = [this](TRAR&, const TRARFileItem& AItem) {
+        FFileList.push_back(AItem.FileNameW);
+    };
+    if (!rar.OpenFile(FTempFileName))
+        throw TUpdateError(FUpdateItem.FileName() + ": not an archive that can be opened");
+    RemoveExtractPath();
+    FExtractPath = MakeExtractFolder();
+    FOwnsExtractPath = true;
+    // a damaged, encrypted or hostile entry fails the whole archive: half a set is not installed
+    if (!rar.Extract(FExtractPath, true))
+        throw TUpdateError(FUpdateItem.FileName() + ": the archive cannot be extracted whole");
+}
+
+void TUpdateTool::RemoveExtractPath() {
+    if (!FOwnsExtractPath)
+        return;
+    std::error_code ec;
+    fs::remove_all(FExtractPath, ec);
+    FOwnsExtractPath = false;
+}
+
+void TUpdateTool::Print(const std::string& AValue) {
+    if (OnPrint)
+        OnPrint(FUpdateItem, AValue);
+}
+
+void TUpdateTool::Progress(std::int64_t AAllSize, std::int64_t APosition) {
+    if (OnProgress)
+        OnProgress(FUpdateItem, AAllSize, APosition);
+}
+
+void TUpdateTool::Finished(TTempWriter& AWriter) {
+    const std::int64_t written = AWriter.Written();
+    FDownloadDigest = AWriter.Finish();
+    FFileISOk = written > 0 || SameText(FUpdateItem.Code(), kEmptyDigest);
+}
+
+bool TUpdateTool::Failed(std::string_view AWhy) {
+    FLastError = AWhy;
+    return false;
+}
+
+net::HttpOptions
+TUpdateTool::FileOptions(std::function<void(std::int64_t, std::int64_t)> AProgress) {
+    net::HttpOptions options;
+    options.connectTimeoutSeconds = FSettings.ConnectTimeoutSeconds;
+    options.stallTimeoutSeconds = FSettings.StallTimeoutSeconds;
+    options.totalTimeoutSeconds = FSettings.FileTimeoutSeconds;
+    const std::int64_t max = FSettings.MaxFileSize;
+    options.progress = [this, max, AProgress = std::move(AProgress)](std::int64_t AReceived,
+                                                                     std::int64_t ATotal) {
+        if (ATotal > max)
+            throw TUpdateError("the server announces " + std::to_string(ATotal) +
+                               " bytes, more than " + std::to_string(max));
+        if (AProgress)
+            AProgress(AReceived, ATotal);
+        return !FAborted;
+    };
+    return options;
+}
+
+net::HttpOptions TUpdateTool::PageOptions() {
+    net::HttpOptions options;
+    options.connectTimeoutSeconds = FSettings.ConnectTimeoutSeconds;
+    options.stallTimeoutSeconds = FSettings.StallTimeoutSeconds;
+    options.totalTimeoutSeconds = FSettings.PageTimeoutSeconds;
+    options.maxBody = FSettings.MaxPageSize;
+    options.progress = [this](std::int64_t, std::int64_t) { return !FAborted; };
+    return options;
+}
+
+bool TUpdateTool::FetchFile(const std::string& AUrl, bool AFtp) {
+    FPosition = 0;
+    try {
+        TTempWriter writer(FTempFileName, FSettings.MaxFileSize);
+        net::HttpOptions options = FileOptions([this](std::int64_t AReceived, std::int64_t ATotal) {
+            if (ATotal > 0)
+                FAllSize = ATotal;
+            if (AReceived == FPosition)
+                return;
+            FPosition = AReceived;
+            Progress(FAllSize, FPosition);
+        });
+        options.allowFtp = AFtp;
+        const net::HttpResponse response = net::HttpSession().GetToSink(
+            AUrl, [&writer](std::string_view ABytes) { writer.Write(ABytes); }, options);
+        // an FTP transfer ends with 226
+        if (response.status < 200 || response.status >= 300)
+            return Failed("GET " + AUrl + ": status " + std::to_string(response.status));
+        // libcurl already fails a body cut short; a longer one is never read past the length
+        if (response.contentLength >= 0 && writer.Written() != response.contentLength)
+            return Failed("GET " + AUrl + ": " + std::to_string(writer.Written()) + " of " +
+                          std::to_string(response.contentLength) + " bytes");
+        Finished(writer);
+        if (!FFileISOk)
+            return Failed("GET " + AUrl + ": the answer is empty");
+        return true;
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    }
+}
+
+std::optional<std::string> TUpdateTool::FetchPage(const std::string& AUrl) {
+    try {
+        net::HttpResponse response = net::HttpSession().Get(AUrl, PageOptions());
+        if (response.status == 200)
+            return std::move(response.body);
+        Failed("GET " + AUrl + ": status " + std::to_string(response.status));
+    } catch (const std::exception& e) {
+        Failed(e.what());
+    }
+    return std::nullopt;
+}
+
+std::string TUpdateTool::ServiceHost(const std::string& AHost) const {
+    if (!AHost.empty())
+        return AHost;
+    const std::string& url = FUpdateItem.Url();
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return {};
+    return url.substr(0, url.find('/', scheme + 3));
+}
+
+std::optional<std::string> TUpdateTool::TextAfter(std::string_view AText, std::string_view AMarker,
+                                                  std::string_view AEnd, std::size_t& AFrom) {
+    const std::size_t marker = AText.find(AMarker, AFrom);
+    if (marker == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t start = marker + AMarker.size();
+    const std::size_t end = AText.find(AEnd, start);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    AFrom = end;
+    return std::string(AText.substr(start, end - start));
+}
+
+std::string TUpdateTool::WithoutAll(std::string AText, std::string_view AWhat) {
+    for (std::size_t at = AText.find(AWhat); at != std::string::npos; at = AText.find(AWhat, at))
+        AText.erase(at, AWhat.size());
+    return AText;
+}
+
+std::string TUpdateTool::UrlEncoded(std::string_view AText) {
+    std::string out;
+    for (const char c : AText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += "0123456789ABCDEF"[byte >> 4];
+            out += "0123456789ABCDEF"[byte & 15];
+        }
+    }
+    return out;
+}
+
+TUpdateTool::TTempWriter::TTempWriter(const fs::path& AFile, std::int64_t AMaxSize)
+    : FStream(AFile, std::ios::binary | std::ios::trunc)
+    , FMd5(std::make_unique<TBackgroundMd5>())
+    , FMaxSize(AMaxSize) {
+    if (!FStream)
+        throw TUpdateError("cannot write " + AFile.string());
+}
+
+TUpdateTool::TTempWriter::~TTempWriter() = default;
+
+void TUpdateTool::TTempWriter::Write(std::string_view ABytes) {
+    if (FWritten + static_cast<std::int64_t>(ABytes.size()) > FMaxSize)
+        throw TUpdateError("the download grows past " + std::to_string(FMaxSize) + " bytes");
+    FStream.write(ABytes.data(), static_cast<std::streamsize>(ABytes.size()));
+    if (!FStream)
+        throw TUpdateError("cannot write the temporary file");
+    FMd5->Update(ABytes);
+    FWritten += static_cast<std::int64_t>(ABytes.size());
+}
+
+std::string TUpdateTool::TTempWriter::Finish() {
+    FStream.close();
+    if (FStream.fail())
+        throw TUpdateError("cannot write the temporary file");
+    return FMd5->FinalHex();
+}
+
+} // namespace kelp

@@ -1,0 +1,211 @@
+#pragma once
+
+// One update item of the server list: decide whether it is needed, fetch it, check it against
+// the item's digest and install it into the game folder.
+//
+// Nothing reaches the game folder unless the whole download arrived with a success status and,
+// when the item gives a Code, its MD5 is that Code. Files are written beside their targets and
+// renamed over them, an archive's files only once all of them are staged, so a failure at any
+// point leaves the old files. Every name is resolved below the game folder or refused.
+
+#include "format/serverlist/server_items.h"
+#include "net/http_client.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelp {
+
+class TBackgroundMd5;
+
+// A download that cannot be used or installed; the text says why.
+class TUpdateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A new empty file in the temporary folder, named as GetTempFileName names them ("tmp...");
+// TUpdateError when the folder cannot take it.
+std::filesystem::path MakeTempFile();
+
+// The first argument is always the item concerned.
+using TUpdateEvent = std::function<void(TUpdateItem& UpdateItem)>;
+using TProgressEvent =
+    std::function<void(TUpdateItem& UpdateItem, std::int64_t AllSize, std::int64_t APosition)>;
+using TPrintEvent = std::function<void(TUpdateItem& UpdateItem, const std::string& Value)>;
+using TCheckNeedUpdateEvent = std::function<void(TUpdateItem& UpdateItem, bool& Need)>;
+using TUpdateItemEvent = std::function<void(TUpdateItem& UpdateItem, std::int64_t AllSize)>;
+
+// Bounds on every network wait and every download, and the hosts of the outside services.
+struct TUpdateSettings {
+    long ConnectTimeoutSeconds = 10;
+    // no byte for this long fails the transfer
+    long StallTimeoutSeconds = 30;
+    // one file, from request to last byte
+    long FileTimeoutSeconds = 30 * 60;
+    // a share or album page, or a share service's answer
+    long PageTimeoutSeconds = 30;
+    std::int64_t MaxFileSize = std::int64_t{2} << 30;
+    std::size_t MaxPageSize = 4 << 20;
+    // "scheme://host[:port]" of the 360 share service and of the album service, in front of
+    // "/share/downloadfile" and "/picture/detail/"; empty: the host of the item's Url.
+    std::string Share360Host;
+    std::string AlbumHost;
+};
+
+class TUpdateTool {
+public:
+    // The tool for the item's DownKind; null for a kind no tool serves.
+    static std::unique_ptr<TUpdateTool> CreateTool(TUpdateItem& AUpdateItem,
+                                                   const TUpdateSettings& ASettings = {});
+
+    // Creates TempFileName, empty; TUpdateError when the temporary folder cannot take it.
+    explicit TUpdateTool(TUpdateItem& AUpdateItem, TUpdateSettings ASettings = {});
+    // Deletes TempFileName and the extraction folder unless DeleteTempFile was cleared: a caller
+    // that keeps the download (the launcher's own update) moves the extracted files later.
+    virtual ~TUpdateTool();
+    TUpdateTool(const TUpdateTool&) = delete;
+    TUpdateTool& operator=(const TUpdateTool&) = delete;
+
+    TUpdateItem& UpdateItem() const { return FUpdateItem; }
+
+    // The game folder.
+    std::filesystem::path HomePath;
+    // The document's ResFolder, Windows-style and relative to the game folder.
+    std::string ResourcePath;
+    std::string RARDLLFile = "libunrar.so.5";
+    bool DeleteTempFile = true;
+
+    TUpdateEvent OnBegin;
+    TUpdateEvent OnEnd;
+    TProgressEvent OnProgress;
+    TPrintEvent OnPrint;
+    // When assigned it decides, starting from Need = false, instead of the digest rule.
+    TCheckNeedUpdateEvent OnCheckNeedUpdateEvent;
+
+    // The item's target folder, Windows-style and relative to the game folder: "$" stands for
+    // ResourcePath, a leading ".\" is dropped.
+    std::string RelativePath() const;
+    // RelativePath and the item's file below HomePath; UnsafePathError for a name that would
+    // leave the game folder.
+    std::filesystem::path FullPath() const;
+    std::filesystem::path FullName() const;
+
+    virtual std::int64_t Size() const = 0;
+    const std::filesystem::path& TempFileName() const { return FTempFileName; }
+    const std::filesystem::path& ExtractPath() const { return FExtractPath; }
+    // The download step put at least one byte (or the empty file the Code asks for) in
+    // TempFileName.
+    bool FileISOk() const { return FFileISOk; }
+    // Names (with their folders) of the files the archive holds, once Setup or ExtractFiles
+    // listed it.
+    const std::vector<std::u16string>& FileList() const { return FFileList; }
+    // MD5 of what the download step wrote, 32 upper-case hex digits; empty before.
+    const std::string& DownloadDigest() const { return FDownloadDigest; }
+    // The download is complete and, when the item gives a Code, its digest is that Code.
+    bool DownloadMatches() const;
+    // Why the last step failed, for the log and the tests.
+    const std::string& LastError() const { return FLastError; }
+
+    // Answers whether the item must be fetched: its file is missing, or the item gives a Code
+    // that the file's digest differs from.
+    bool CheckNeedUpdate();
+    // The whole cycle. A failure of any step is told through OnPrint and the game folder keeps
+    // what it held; errors other than download failures (a refused name, a file that cannot be
+    // installed) are then raised as well.
+    void Download();
+    virtual void Prepare() {}
+    // Fetches into TempFileName; answers whether the download succeeded.
+    virtual bool DoDownload() = 0;
+    // Installs a matching download into FullPath; TUpdateError otherwise, or when a file cannot
+    // be installed.
+    void Setup();
+    // Unpacks a matching archive (or takes the plain file) into ExtractPath without installing
+    // anything, and appends the full path of every file to AList.
+    void ExtractFiles(std::vector<std::filesystem::path>& AList);
+    void DeleteFile();
+    // Any thread: the running transfer ends as failed.
+    void Abort() { FAborted = true; }
+
+protected:
+    // TempFileName opened afresh: every byte written is counted and hashed as it passes.
+    class TTempWriter {
+    public:
+        TTempWriter(const std::filesystem::path& AFile, std::int64_t AMaxSize);
+        ~TTempWriter();
+        TTempWriter(const TTempWriter&) = delete;
+        TTempWriter& operator=(const TTempWriter&) = delete;
+        // TUpdateError when the file cannot take the bytes or grows past the bound.
+        void Write(std::string_view ABytes);
+        std::int64_t Written() const { return FWritten; }
+        // Closes the file; the digest of everything written.
+        std::string Finish();
+
+    private:
+        std::ofstream FStream;
+        std::unique_ptr<TBackgroundMd5> FMd5;
+        std::int64_t FWritten = 0;
+        std::int64_t FMaxSize;
+    };
+
+    const TUpdateSettings& Settings() const { return FSettings; }
+    bool Aborted() const { return FAborted; }
+    void Print(const std::string& AValue);
+    void Progress(std::int64_t AAllSize, std::int64_t APosition);
+    // Records a finished download: FileISOk and DownloadDigest.
+    void Finished(TTempWriter& AWriter);
+    // Records why the download failed; answers false for the caller to return.
+    bool Failed(std::string_view AWhy);
+    // Options for a file: its deadlines, the abort flag, progress through OnProgress.
+    net::HttpOptions FileOptions(std::function<void(std::int64_t, std::int64_t)> AProgress);
+    // Options for a page fetched into memory.
+    net::HttpOptions PageOptions();
+    // GETs AUrl into TempFileName with progress through OnProgress. Fails on anything but a 2xx
+    // answer, on a body shorter or longer than announced, and on an empty body unless the item's
+    // Code is the digest of an empty file.
+    bool FetchFile(const std::string& AUrl, bool AFtp = false);
+    // A page into memory; nullopt (with LastError) unless it came with status 200.
+    std::optional<std::string> FetchPage(const std::string& AUrl);
+    // AHost, or when it is empty the scheme and host of the item's Url.
+    std::string ServiceHost(const std::string& AHost) const;
+    // The text after the next AMarker at or after AFrom, up to the next AEnd; AFrom moves past
+    // it. nullopt when either is missing.
+    static std::optional<std::string> TextAfter(std::string_view AText, std::string_view AMarker,
+                                                std::string_view AEnd, std::size_t& AFrom);
+    // AText less every AWhat in it.
+    static std::string WithoutAll(std::string AText, std::string_view AWhat);
+    // A text from an outside page made safe for a path or a query: only unreserved characters
+    // stay as they are.
+    static std::string UrlEncoded(std::string_view AText);
+    // The length the server announced for the last fetch; 0 while unknown.
+    std::int64_t AnnouncedSize() const { return FAllSize; }
+
+private:
+    // Opens the archive, collecting FileList, and unpacks it into a fresh ExtractPath.
+    void ExtractArchive();
+    void RemoveExtractPath();
+
+    TUpdateItem& FUpdateItem;
+    TUpdateSettings FSettings;
+    std::filesystem::path FTempFileName;
+    std::filesystem::path FExtractPath;
+    std::vector<std::u16string> FFileList;
+    std::string FDownloadDigest;
+    std::string FLastError;
+    std::int64_t FAllSize = 0;
+    std::int64_t FPosition = 0;
+    bool FFileISOk = false;
+    bool FOwnsExtractPath = false;
+    std::atomic<bool> FAborted = false;
+};
+
+} // namespace kelp
