@@ -94,8 +94,11 @@ bool TAlbumUpdateTool::DoDownload() {
                 item->Url(), [&picture](std::string_view ABytes) { picture.Write(ABytes); },
                 FileOptions({}));
             picture.Finish();
-            if (response.status < 200 || response.status >= 300)
-                return Failed("GET " + item->Url() + ": status " + std::to_string(response.status));
+            if (response.status < 200 || response.status >= 300) {
+                const std::string why =
+                    "GET " + item->Url() + ": status " + std::to_string(response.status);
+                return PassingStatus(response.status) ? Interrupted(why) : Failed(why);
+            }
             ++FPosition;
             Progress(Size(), FPosition);
         }
@@ -110,6 +113,8 @@ bool TAlbumUpdateTool::DoDownload() {
         if (!FileISOk())
             return Failed("the album's pictures carry nothing");
         return true;
+    } catch (const net::HttpError& e) {
+        return Interrupted(e.what());
     } catch (const std::exception& e) {
         return Failed(e.what());
     }

@@ -2,7 +2,7 @@
 
 namespace kelp {
 
-THttpUpdateTool::THttpUpdateTool(TUpdateItem& AUpdateItem, TUpdateSettings ASettings)
+THttpUpdateTool::THttpUpdateTool(const TUpdateItem& AUpdateItem, TUpdateSettings ASettings)
     : TUpdateTool(AUpdateItem, std::move(ASettings))
     , FUrl(AUpdateItem.Url()) {}
 

@@ -11,7 +11,7 @@ namespace kelp {
 
 class THttpUpdateTool : public TUpdateTool {
 public:
-    explicit THttpUpdateTool(TUpdateItem& AUpdateItem, TUpdateSettings ASettings = {});
+    explicit THttpUpdateTool(const TUpdateItem& AUpdateItem, TUpdateSettings ASettings = {});
 
     // The length the server announced for the last download; 0 while unknown.
     std::int64_t Size() const override { return AnnouncedSize(); }

@@ -34,7 +34,7 @@ void TBAIDUStoreUpdateTool::Prepare() {
     // the page escapes the closing quote too; its backslash is not part of the address
     if (url.ends_with('\\'))
         url.pop_back();
-    UpdateItem().SetUrl(url);
+    // the item belongs to the document the window shows: the address stays with the tool
     Found(url);
 }
 

@@ -30,7 +30,7 @@ class TBAIDUStoreUpdateTool : public TShareUpdateTool {
 public:
     using TShareUpdateTool::TShareUpdateTool;
 
-    // Reads the share page; the address found becomes the item's Url as well.
+    // Reads the share page for the address to fetch.
     void Prepare() override;
 };
 

@@ -14,19 +14,23 @@
 
 namespace kelp {
 
+class TDigestCache;
 class TServerInfo;
 
 class TUpdateManager {
 public:
-    explicit TUpdateManager(TServerInfo& AServerInfo, TUpdateSettings ASettings = {});
+    explicit TUpdateManager(const TServerInfo& AServerInfo, TUpdateSettings ASettings = {});
     ~TUpdateManager();
     TUpdateManager(const TUpdateManager&) = delete;
     TUpdateManager& operator=(const TUpdateManager&) = delete;
 
-    TServerInfo& ServerInfo() const { return FServerInfo; }
+    const TServerInfo& ServerInfo() const { return FServerInfo; }
 
     std::filesystem::path HomePath;
     std::string RARDLLFile = "libunrar.so.5";
+    // The digest cache's file; empty: every check reads its file. With a cache the files to
+    // check are hashed first on every core, and the cache is saved after the pass.
+    std::filesystem::path DigestCacheFile;
 
     TPrintEvent OnPrint;
     TProgressEvent OnProgress;
@@ -41,7 +45,11 @@ public:
     void Abort();
 
 private:
-    TServerInfo& FServerInfo;
+    // Hashes the existing files that the pass's items check against a Code, on every core.
+    void PrepareDigests(TutDownType ADownType, TDigestCache& ACache);
+    void RunItem(const TUpdateItem& AItem, TDigestCache* ACache);
+
+    const TServerInfo& FServerInfo;
     TUpdateSettings FSettings;
     std::mutex FToolLock; // guards FTool for Abort from another thread
     std::unique_ptr<TUpdateTool> FTool;

@@ -9,14 +9,18 @@
 #include "net/http_session.h"
 #include "update/album_update_tool.h"
 #include "update/background_md5.h"
+#include "update/digest_cache.h"
 #include "update/ftp_update_tool.h"
 #include "update/http_update_tool.h"
 #include "update/rar.h"
 #include "update/share_update_tools.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -57,7 +61,10 @@ ExclusiveFile Stage(const fs::path& ASource, const fs::path& ATarget) {
     if (!in)
         throw TUpdateError("cannot read " + ASource.string());
     fs::create_directories(ATarget.parent_path());
-    ExclusiveFile out(ATarget);
+    // a replaced file keeps its mode: an updated program stays runnable
+    struct stat old {};
+    const unsigned mode = ::stat(ATarget.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666;
+    ExclusiveFile out(ATarget, mode);
     std::vector<char> buffer(std::size_t{1} << 20);
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -88,7 +95,7 @@ fs::path MakeTempFile() {
     return pattern;
 }
 
-std::unique_ptr<TUpdateTool> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
+std::unique_ptr<TUpdateTool> TUpdateTool::CreateTool(const TUpdateItem& AUpdateItem,
                                                      const TUpdateSettings& ASettings) {
     switch (AUpdateItem.DownKind()) {
     case TupDownKind::dkHttp:
@@ -106,7 +113,7 @@ std::unique_ptr<TUpdateTool> TUpdateTool::CreateTool(TUpdateItem& AUpdateItem,
     }
 }
 
-TUpdateTool::TUpdateTool(TUpdateItem& AUpdateItem, TUpdateSettings ASettings)
+TUpdateTool::TUpdateTool(const TUpdateItem& AUpdateItem, TUpdateSettings ASettings)
     : FUpdateItem(AUpdateItem)
     , FSettings(std::move(ASettings))
     , FTempFileName(MakeTempFile()) {}
@@ -119,9 +126,14 @@ TUpdateTool::~TUpdateTool() {
 }
 
 std::string TUpdateTool::RelativePath() const {
-    std::string path = WithBackslash(FUpdateItem.Path());
+    return RelativePathOf(FUpdateItem, ResourcePath);
+}
+
+std::string TUpdateTool::RelativePathOf(const TUpdateItem& AItem,
+                                        const std::string& AResourcePath) {
+    std::string path = WithBackslash(AItem.Path());
     if (path.front() == '$')
-        path = WithBackslash(ResourcePath) + path.substr(1);
+        path = WithBackslash(AResourcePath) + path.substr(1);
     else if (path.size() > 1 && path.starts_with(".\\"))
         path.erase(0, 2);
     // the original put HomePath in front and folded doubled backslashes, so a leading one only
@@ -156,7 +168,8 @@ bool TUpdateTool::CheckNeedUpdate() {
         return true;
     if (FUpdateItem.Code().empty())
         return false;
-    return !SameText(Md5HexOfFile(file), FUpdateItem.Code());
+    const std::string digest = DigestCache ? DigestCache->Digest(file) : Md5HexOfFile(file);
+    return !SameText(digest, FUpdateItem.Code());
 }
 
 void TUpdateTool::Download() {
@@ -166,7 +179,7 @@ void TUpdateTool::Download() {
             return;
         Print(std::string(kUpdating) + name);
         Prepare();
-        if (!DoDownload()) {
+        if (!DownloadWithRetries()) {
             TLogger::AddLog(name + ": " + FLastError);
             Print(std::string(kUpdateFailed) + name);
             return;
@@ -187,6 +200,33 @@ void TUpdateTool::Download() {
         Print(std::string(kUpdateFailed) + name);
         throw;
     }
+}
+
+bool TUpdateTool::DownloadWithRetries() {
+    long delay = FSettings.RetryDelayMilliseconds;
+    for (int attempt = 1;; ++attempt) {
+        FInterrupted = false;
+        if (DoDownload())
+            return true;
+        if (!FInterrupted || FAborted || attempt >= FSettings.DownloadAttempts)
+            return false;
+        TLogger::AddLog(FUpdateItem.FileName() + ": " + FLastError + ", 稍后重试");
+        if (!PauseUnlessAborted(delay))
+            return false;
+        delay *= 2;
+    }
+}
+
+bool TUpdateTool::PauseUnlessAborted(long AMilliseconds) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+    while (!FAborted) {
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return true;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
+    }
+    return false;
 }
 
 void TUpdateTool::Setup() {
@@ -280,6 +320,11 @@ bool TUpdateTool::Failed(std::string_view AWhy) {
     return false;
 }
 
+bool TUpdateTool::Interrupted(std::string_view AWhy) {
+    FInterrupted = true;
+    return Failed(AWhy);
+}
+
 net::HttpOptions
 TUpdateTool::FileOptions(std::function<void(std::int64_t, std::int64_t)> AProgress) {
     net::HttpOptions options;
@@ -325,16 +370,20 @@ bool TUpdateTool::FetchFile(const std::string& AUrl, bool AFtp) {
         const net::HttpResponse response = net::HttpSession().GetToSink(
             AUrl, [&writer](std::string_view ABytes) { writer.Write(ABytes); }, options);
         // an FTP transfer ends with 226
-        if (response.status < 200 || response.status >= 300)
-            return Failed("GET " + AUrl + ": status " + std::to_string(response.status));
+        if (response.status < 200 || response.status >= 300) {
+            const std::string why = "GET " + AUrl + ": status " + std::to_string(response.status);
+            return PassingStatus(response.status) ? Interrupted(why) : Failed(why);
+        }
         // libcurl already fails a body cut short; a longer one is never read past the length
         if (response.contentLength >= 0 && writer.Written() != response.contentLength)
-            return Failed("GET " + AUrl + ": " + std::to_string(writer.Written()) + " of " +
-                          std::to_string(response.contentLength) + " bytes");
+            return Interrupted("GET " + AUrl + ": " + std::to_string(writer.Written()) + " of " +
+                               std::to_string(response.contentLength) + " bytes");
         Finished(writer);
         if (!FFileISOk)
             return Failed("GET " + AUrl + ": the answer is empty");
         return true;
+    } catch (const net::HttpError& e) {
+        return Interrupted(e.what());
     } catch (const std::exception& e) {
         return Failed(e.what());
     }

@@ -26,6 +26,7 @@
 namespace kelp {
 
 class TBackgroundMd5;
+class TDigestCache;
 
 // A download that cannot be used or installed; the text says why.
 class TUpdateError : public std::runtime_error {
@@ -38,12 +39,12 @@ public:
 std::filesystem::path MakeTempFile();
 
 // The first argument is always the item concerned.
-using TUpdateEvent = std::function<void(TUpdateItem& UpdateItem)>;
-using TProgressEvent =
-    std::function<void(TUpdateItem& UpdateItem, std::int64_t AllSize, std::int64_t APosition)>;
-using TPrintEvent = std::function<void(TUpdateItem& UpdateItem, const std::string& Value)>;
-using TCheckNeedUpdateEvent = std::function<void(TUpdateItem& UpdateItem, bool& Need)>;
-using TUpdateItemEvent = std::function<void(TUpdateItem& UpdateItem, std::int64_t AllSize)>;
+using TUpdateEvent = std::function<void(const TUpdateItem& UpdateItem)>;
+using TProgressEvent = std::function<void(const TUpdateItem& UpdateItem, std::int64_t AllSize,
+                                          std::int64_t APosition)>;
+using TPrintEvent = std::function<void(const TUpdateItem& UpdateItem, const std::string& Value)>;
+using TCheckNeedUpdateEvent = std::function<void(const TUpdateItem& UpdateItem, bool& Need)>;
+using TUpdateItemEvent = std::function<void(const TUpdateItem& UpdateItem, std::int64_t AllSize)>;
 
 // Bounds on every network wait and every download, and the hosts of the outside services.
 struct TUpdateSettings {
@@ -55,6 +56,10 @@ struct TUpdateSettings {
     // a share or album page, or a share service's answer
     long PageTimeoutSeconds = 30;
     std::int64_t MaxFileSize = std::int64_t{2} << 30;
+    // a transfer that broke off (network error, 5xx, cut short) is tried this often in all,
+    // waiting RetryDelayMilliseconds before the second try and twice as long before each next
+    int DownloadAttempts = 3;
+    long RetryDelayMilliseconds = 1000;
     std::size_t MaxPageSize = 4 << 20;
     // "scheme://host[:port]" of the 360 share service and of the album service, in front of
     // "/share/downloadfile" and "/picture/detail/"; empty: the host of the item's Url.
@@ -65,18 +70,18 @@ struct TUpdateSettings {
 class TUpdateTool {
 public:
     // The tool for the item's DownKind; null for a kind no tool serves.
-    static std::unique_ptr<TUpdateTool> CreateTool(TUpdateItem& AUpdateItem,
+    static std::unique_ptr<TUpdateTool> CreateTool(const TUpdateItem& AUpdateItem,
                                                    const TUpdateSettings& ASettings = {});
 
     // Creates TempFileName, empty; TUpdateError when the temporary folder cannot take it.
-    explicit TUpdateTool(TUpdateItem& AUpdateItem, TUpdateSettings ASettings = {});
+    explicit TUpdateTool(const TUpdateItem& AUpdateItem, TUpdateSettings ASettings = {});
     // Deletes TempFileName and the extraction folder unless DeleteTempFile was cleared: a caller
     // that keeps the download (the launcher's own update) moves the extracted files later.
     virtual ~TUpdateTool();
     TUpdateTool(const TUpdateTool&) = delete;
     TUpdateTool& operator=(const TUpdateTool&) = delete;
 
-    TUpdateItem& UpdateItem() const { return FUpdateItem; }
+    const TUpdateItem& UpdateItem() const { return FUpdateItem; }
 
     // The game folder.
     std::filesystem::path HomePath;
@@ -84,6 +89,8 @@ public:
     std::string ResourcePath;
     std::string RARDLLFile = "libunrar.so.5";
     bool DeleteTempFile = true;
+    // Digests of the files already in the game folder; not owned; none: every check hashes.
+    TDigestCache* DigestCache = nullptr;
 
     TUpdateEvent OnBegin;
     TUpdateEvent OnEnd;
@@ -95,6 +102,7 @@ public:
     // The item's target folder, Windows-style and relative to the game folder: "$" stands for
     // ResourcePath, a leading ".\" is dropped.
     std::string RelativePath() const;
+    static std::string RelativePathOf(const TUpdateItem& AItem, const std::string& AResourcePath);
     // RelativePath and the item's file below HomePath; UnsafePathError for a name that would
     // leave the game folder.
     std::filesystem::path FullPath() const;
@@ -163,8 +171,16 @@ protected:
     void Progress(std::int64_t AAllSize, std::int64_t APosition);
     // Records a finished download: FileISOk and DownloadDigest.
     void Finished(TTempWriter& AWriter);
-    // Records why the download failed; answers false for the caller to return.
+    // Whether an answer with this status may come out otherwise soon (a server error, an
+    // overloaded server); a missing file will not.
+    static bool PassingStatus(long AStatus) {
+        return AStatus >= 500 || AStatus == 408 || AStatus == 429;
+    }
+    // Records why the download failed; answers false for the caller to return. Such a failure
+    // is final: trying again would fetch the same.
     bool Failed(std::string_view AWhy);
+    // The same for a transfer that broke off: it is tried again.
+    bool Interrupted(std::string_view AWhy);
     // Options for a file: its deadlines, the abort flag, progress through OnProgress.
     net::HttpOptions FileOptions(std::function<void(std::int64_t, std::int64_t)> AProgress);
     // Options for a page fetched into memory.
@@ -193,8 +209,12 @@ private:
     // Opens the archive, collecting FileList, and unpacks it into a fresh ExtractPath.
     void ExtractArchive();
     void RemoveExtractPath();
+    // DoDownload, tried again after an interruption as the settings allow.
+    bool DownloadWithRetries();
+    // Waits AMilliseconds; false when aborted meanwhile.
+    bool PauseUnlessAborted(long AMilliseconds) const;
 
-    TUpdateItem& FUpdateItem;
+    const TUpdateItem& FUpdateItem;
     TUpdateSettings FSettings;
     std::filesystem::path FTempFileName;
     std::filesystem::path FExtractPath;
@@ -205,6 +225,7 @@ private:
     std::int64_t FPosition = 0;
     bool FFileISOk = false;
     bool FOwnsExtractPath = false;
+    bool FInterrupted = false;
     std::atomic<bool> FAborted = false;
 };
 

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -61,10 +62,10 @@ struct TSeen {
     std::vector<std::pair<std::int64_t, std::int64_t>> Progress;
 
     void Watch(TUpdateTool& ATool) {
-        ATool.OnPrint = [this](TUpdateItem&, const std::string& AValue) {
+        ATool.OnPrint = [this](const TUpdateItem&, const std::string& AValue) {
             Lines.push_back(AValue);
         };
-        ATool.OnProgress = [this](TUpdateItem&, std::int64_t AAll, std::int64_t APosition) {
+        ATool.OnProgress = [this](const TUpdateItem&, std::int64_t AAll, std::int64_t APosition) {
             Progress.emplace_back(AAll, APosition);
         };
     }
@@ -77,6 +78,7 @@ protected:
         options.serverConfig = R"(
             location = /empty { return 200 ""; }
             location /slow/ { limit_rate 2k; }
+            location /later/ { try_files $uri =503; }
         )";
         return options;
     }
@@ -165,7 +167,7 @@ TEST_F(UpdateTool, NeedsUpdateWhenMissingOrItsDigestDiffers) {
     TUpdateItem& item = Item("/x", "missing.bin", "Data");
     auto tool = Tool(item);
     seen_.Lines.clear();
-    tool->OnCheckNeedUpdateEvent = [](TUpdateItem&, bool& ANeed) { EXPECT_FALSE(ANeed); };
+    tool->OnCheckNeedUpdateEvent = [](const TUpdateItem&, bool& ANeed) { EXPECT_FALSE(ANeed); };
     EXPECT_FALSE(tool->CheckNeedUpdate());
     EXPECT_TRUE(seen_.Lines.empty());
 }
@@ -231,7 +233,9 @@ TEST_F(UpdateTool, FailedDownloadsLeaveTheGameFolderAlone) {
         TUpdateItem& item = Item("/", "f.bin", ".\\Map", c.Code);
         item.SetUrl(c.Url);
         seen_.Lines.clear();
-        auto tool = Tool(item, c.Settings);
+        TUpdateSettings settings = c.Settings;
+        settings.RetryDelayMilliseconds = 10;
+        auto tool = Tool(item, settings);
         // a file with a digest is fetched whatever it holds
         if (c.Code.empty())
             fs::remove(Game() / "Map" / "f.bin");
@@ -244,6 +248,39 @@ TEST_F(UpdateTool, FailedDownloadsLeaveTheGameFolderAlone) {
         EXPECT_EQ(Tree(Game()), expected) << c.Case;
         EXPECT_THROW(tool->Setup(), TUpdateError) << c.Case;
     }
+}
+
+TEST_F(UpdateTool, TransfersThatBreakOffAreTriedAgain) {
+    const auto requests = [this](const std::string& APath) {
+        const std::string log = ReadFile(site_.AccessLog());
+        std::size_t count = 0;
+        for (std::size_t at = log.find("GET " + APath + " "); at != std::string::npos;
+             at = log.find("GET " + APath + " ", at + 1))
+            ++count;
+        return count;
+    };
+    TUpdateSettings settings;
+    settings.RetryDelayMilliseconds = 10;
+    // a missing file stays missing: asked once; a server error is asked three times in all
+    for (const auto& [path, tries] :
+         std::vector<std::pair<std::string, std::size_t>>{{"/gone.bin", 1}, {"/later/a.bin", 3}}) {
+        TUpdateItem& item = Item(path, "a.bin");
+        Tool(item, settings)->Download();
+        EXPECT_EQ(seen_.Lines.back(), "更新失败：a.bin") << path;
+        EXPECT_EQ(requests(path), tries) << path;
+    }
+    // the file appears while the tool waits to try again
+    settings.RetryDelayMilliseconds = 400;
+    TUpdateItem& item = Item("/later/b.bin", "b.bin");
+    std::jthread publisher([&](std::stop_token AStop) {
+        while (!AStop.stop_requested() && requests("/later/b.bin") == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Serve("later/b.bin", "at last");
+    });
+    Tool(item, settings)->Download();
+    EXPECT_EQ(seen_.Lines.back(), "更新完成：b.bin");
+    EXPECT_EQ(requests("/later/b.bin"), 2u);
+    EXPECT_EQ(ReadFile(Game() / "b.bin"), "at last");
 }
 
 TEST_F(UpdateTool, EmptyFileInstallsOnlyWhenTheDigestAsksForIt) {
@@ -278,9 +315,11 @@ TEST_F(UpdateTool, AbortEndsTheDownloadAndThePass) {
     TUpdateManager manager(info);
     manager.HomePath = Game();
     std::vector<std::string> lines;
-    manager.OnPrint = [&](TUpdateItem&, const std::string& AValue) { lines.push_back(AValue); };
+    manager.OnPrint = [&](const TUpdateItem&, const std::string& AValue) {
+        lines.push_back(AValue);
+    };
     // the player closes the window once the first bytes are in
-    manager.OnProgress = [&](TUpdateItem&, std::int64_t, std::int64_t APosition) {
+    manager.OnProgress = [&](const TUpdateItem&, std::int64_t, std::int64_t APosition) {
         if (APosition > 0)
             manager.Abort();
     };
@@ -484,12 +523,12 @@ TEST_F(UpdateTool, ManagerRunsTheEnabledItemsOfOneKindInOrder) {
     std::vector<std::string> events;
     manager.OnFileBegin = [&](TUpdateManager&) { events.push_back("begin"); };
     manager.OnFileEnd = [&](TUpdateManager&) { events.push_back("end"); };
-    manager.OnPrint = [&](TUpdateItem&, const std::string& AValue) {
+    manager.OnPrint = [&](const TUpdateItem&, const std::string& AValue) {
         if (!AValue.starts_with("正在"))
             events.push_back(AValue);
     };
     int progress = 0;
-    manager.OnProgress = [&](TUpdateItem&, std::int64_t, std::int64_t) { ++progress; };
+    manager.OnProgress = [&](const TUpdateItem&, std::int64_t, std::int64_t) { ++progress; };
     manager.DownloadBy(TutDownType::dtSystem);
     EXPECT_EQ(events,
               (std::vector<std::string>{"begin", "更新完成：a.bin", "end", "begin",
@@ -534,8 +573,8 @@ TEST_F(UpdateShare, BaiduPageNamesTheDownload) {
     Tool(item)->Download();
     EXPECT_EQ(seen_.Lines.back(), "更新完成：f.bin");
     EXPECT_EQ(Tree(Game()), (std::map<std::string, std::string>{{"f.bin", content}}));
-    // the document keeps the address the page gave
-    EXPECT_EQ(item.Url(), site_.Url("/files/f.bin"));
+    // the document may be on screen: the tool leaves it as it is
+    EXPECT_EQ(item.Url(), site_.Url("/s/baidu.html"));
 }
 
 TEST_F(UpdateShare, Share360AsksTheServiceForTheDownload) {
@@ -613,8 +652,8 @@ TEST_F(UpdateAlbum, JoinsThePicturesInTheOrderOfTheirNames) {
     item.SetPath("$");
     auto tool = Tool(item);
     std::vector<std::string> events;
-    tool->OnBegin = [&](TUpdateItem&) { events.push_back("begin"); };
-    tool->OnEnd = [&](TUpdateItem&) { events.push_back("end"); };
+    tool->OnBegin = [&](const TUpdateItem&) { events.push_back("begin"); };
+    tool->OnEnd = [&](const TUpdateItem&) { events.push_back("end"); };
     tool->Download();
     EXPECT_EQ(seen_.Lines.back(), "更新完成：f.bin") << tool->LastError();
     EXPECT_EQ(tool->Size(), 2);

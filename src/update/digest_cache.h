@@ -1,0 +1,50 @@
+#pragma once
+
+// The digests of the game folder's files as last computed, kept in a file in the game folder,
+// so that a launcher started again does not read every unchanged file again. An entry holds
+// only while the file keeps its size and modification time; any change hashes it afresh.
+// A damaged cache file is ignored (and replaced on the next Save).
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace kelp {
+
+class TDigestCache {
+public:
+    // The cache's own file name in the game folder.
+    static constexpr const char* kFileName = ".kelp-digests";
+
+    // Reads AFile when it is there and whole.
+    explicit TDigestCache(std::filesystem::path AFile);
+
+    // The MD5 of AFile, 32 upper-case hex digits. Any thread; files are hashed outside the lock.
+    // FormatError when the file cannot be read.
+    std::string Digest(const std::filesystem::path& AFile);
+    // Writes the cache file when something changed, beside it and renamed over it. Entries of
+    // files that are gone are dropped.
+    void Save();
+
+    // How many answers came from the cache, for the tests and the benchmark.
+    std::size_t Hits() const;
+
+private:
+    struct TEntry {
+        std::uintmax_t Size = 0;
+        std::int64_t Time = 0; // modification time, in the file clock's ticks
+        std::string Digest;
+    };
+
+    void Load();
+
+    std::filesystem::path FFile;
+    mutable std::mutex FLock;
+    std::map<std::string, TEntry> FEntries; // by the file's path
+    std::size_t FHits = 0;
+    bool FChanged = false;
+};
+
+} // namespace kelp
