@@ -134,6 +134,8 @@ public:
     virtual void Prepare() {}
     // Fetches into TempFileName; answers whether the download succeeded.
     virtual bool DoDownload() = 0;
+    // DoDownload, tried again after an interruption as the settings allow.
+    bool DownloadWithRetries();
     // Installs a matching download into FullPath; TUpdateError otherwise, or when a file cannot
     // be installed.
     void Setup();
@@ -209,8 +211,6 @@ private:
     // Opens the archive, collecting FileList, and unpacks it into a fresh ExtractPath.
     void ExtractArchive();
     void RemoveExtractPath();
-    // DoDownload, tried again after an interruption as the settings allow.
-    bool DownloadWithRetries();
     // Waits AMilliseconds; false when aborted meanwhile.
     bool PauseUnlessAborted(long AMilliseconds) const;
 

@@ -2,6 +2,7 @@
 #include "platform/display.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
+#include "platform/replacement_script.h"
 #include "platform/scripts.h"
 #include "platform/shortcut.h"
 #include "scoped_env.h"
@@ -306,6 +307,76 @@ TEST(Display, AlphaNeedsACompositingManager) {
     EXPECT_TRUE(Eventually([] { return !X11CompositingActive(); }));
     ::setenv("DISPLAY", ":kelp-no-such-display", 1);
     EXPECT_FALSE(X11CompositingActive());
+}
+
+// The Windows launcher's replacement script, line by line: delete loops that wait for the old
+// launcher, one delete and one move loop per file, the extraction folder removed only when it
+// is a folder of its own.
+TEST(Scripts, BatchReplacementAsWindowsRunsIt) {
+    ReplacementPlan archive;
+    archive.runningExecutable = "C:\\Users\\p\\Desktop\\Login.exe";
+    archive.gameCopy = "D:\\传奇\\Login.exe";
+    archive.programToStart = "D:\\传奇\\Login.exe";
+    archive.targets = {"D:\\传奇\\Login.exe", "D:\\传奇\\Data\\新.txt"};
+    archive.sources = {"C:\\Temp\\0A1B\\Login.exe", "C:\\Temp\\0A1B\\Data\\新.txt"};
+    archive.extractFolder = "C:\\Temp\\0A1B";
+    archive.temporaryFolder = "C:\\Temp\\";
+    EXPECT_EQ(BatchReplacementScript(archive),
+              ":DelMySelf\r\n"
+              "del \"C:\\Users\\p\\Desktop\\Login.exe\"\r\n"
+              "if exist \"C:\\Users\\p\\Desktop\\Login.exe\" goto DelMySelf\r\n"
+              ":DelMyOldExe\r\n"
+              "del \"D:\\传奇\\Login.exe\"\r\n"
+              "if exist \"D:\\传奇\\Login.exe\" goto DelMyOldExe\r\n"
+              ":DeleteDest0\r\n"
+              "del \"D:\\传奇\\Login.exe\"\r\n"
+              "if exist \"D:\\传奇\\Login.exe\" goto DeleteDest0\r\n"
+              ":DeleteDest1\r\n"
+              "del \"D:\\传奇\\Data\\新.txt\"\r\n"
+              "if exist \"D:\\传奇\\Data\\新.txt\" goto DeleteDest1\r\n"
+              ":moveFile0\r\n"
+              "move \"C:\\Temp\\0A1B\\Login.exe\" \"D:\\传奇\\Login.exe\"\r\n"
+              "if exist \"C:\\Temp\\0A1B\\Login.exe\" goto moveFile0\r\n"
+              ":moveFile1\r\n"
+              "move \"C:\\Temp\\0A1B\\Data\\新.txt\" \"D:\\传奇\\Data\\新.txt\"\r\n"
+              "if exist \"C:\\Temp\\0A1B\\Data\\新.txt\" goto moveFile1\r\n"
+              "rd/s/q \"C:\\Temp\\0A1B\"\r\n"
+              "\"D:\\传奇\\Login.exe\"\r\n"
+              "del %0\r\n");
+
+    ReplacementPlan plain;
+    plain.runningExecutable = "D:\\game\\Login.exe";
+    plain.programToStart = "D:\\game\\Login2.exe";
+    plain.targets = {"D:\\game\\Login2.exe"};
+    plain.sources = {"C:\\Temp\\tmp1A.tmp"};
+    plain.extractFolder = "C:\\Temp";
+    plain.temporaryFolder = "C:\\Temp\\";
+    EXPECT_EQ(BatchReplacementScript(plain),
+              ":DelMySelf\r\n"
+              "del \"D:\\game\\Login.exe\"\r\n"
+              "if exist \"D:\\game\\Login.exe\" goto DelMySelf\r\n"
+              ":DeleteDest0\r\n"
+              "del \"D:\\game\\Login2.exe\"\r\n"
+              "if exist \"D:\\game\\Login2.exe\" goto DeleteDest0\r\n"
+              ":moveFile0\r\n"
+              "move \"C:\\Temp\\tmp1A.tmp\" \"D:\\game\\Login2.exe\"\r\n"
+              "if exist \"C:\\Temp\\tmp1A.tmp\" goto moveFile0\r\n"
+              "\"D:\\game\\Login2.exe\"\r\n"
+              "del %0\r\n");
+
+    // what cmd would expand or end a quote with is refused, in any path
+    for (const char* bad :
+         {"D:\\100%\\a.exe", "D:\\\"x\"\\a.exe", "D:\\a!b\\a.exe", "D:\\a\r\nb"}) {
+        ReplacementPlan hostile = plain;
+        hostile.targets = {bad};
+        EXPECT_THROW(BatchReplacementScript(hostile), std::invalid_argument) << bad;
+    }
+    // sh quotes those, but not a line break
+    ReplacementPlan broken = plain;
+    broken.sources = {"/tmp/a\nb"};
+    EXPECT_THROW(ShellReplacementScript(broken), std::invalid_argument);
+    broken.sources = {};
+    EXPECT_THROW(ShellReplacementScript(broken), std::invalid_argument);
 }
 
 } // namespace

@@ -106,7 +106,10 @@ protected:
         return item;
     }
 
-    std::unique_ptr<TUpdateTool> Tool(TUpdateItem& AItem, const TUpdateSettings& ASettings = {}) {
+    // Tries again after 10 ms, unless the test asks for another delay.
+    std::unique_ptr<TUpdateTool> Tool(TUpdateItem& AItem, TUpdateSettings ASettings = {}) {
+        if (ASettings.RetryDelayMilliseconds == TUpdateSettings().RetryDelayMilliseconds)
+            ASettings.RetryDelayMilliseconds = 10;
         std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(AItem, ASettings);
         tool->HomePath = Game();
         tool->ResourcePath = "Resource\\";
@@ -233,9 +236,7 @@ TEST_F(UpdateTool, FailedDownloadsLeaveTheGameFolderAlone) {
         TUpdateItem& item = Item("/", "f.bin", ".\\Map", c.Code);
         item.SetUrl(c.Url);
         seen_.Lines.clear();
-        TUpdateSettings settings = c.Settings;
-        settings.RetryDelayMilliseconds = 10;
-        auto tool = Tool(item, settings);
+        auto tool = Tool(item, c.Settings);
         // a file with a digest is fetched whatever it holds
         if (c.Code.empty())
             fs::remove(Game() / "Map" / "f.bin");

@@ -1,0 +1,145 @@
+#include "update/self_update.h"
+
+#include "base/game_path.h"
+#include "base/logger.h"
+#include "base/md5.h"
+#include "base/text_compare.h"
+#include "base/utf.h"
+#include "format/serverlist/server_info.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace fs = std::filesystem;
+
+namespace kelp {
+
+namespace {
+
+constexpr std::string_view kLogPrefix = "自我更新失败:";
+
+bool IsDigest(const std::string& AText) {
+    return AText.size() == 32 && std::all_of(AText.begin(), AText.end(),
+                                             [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+} // namespace
+
+TSelfUpdate::TSelfUpdate(const TServerInfo& AServerInfo, TSelfUpdateContext AContext)
+    : FServerInfo(AServerInfo)
+    , FContext(std::move(AContext)) {}
+
+bool TSelfUpdate::UpdateMySelf() {
+    const TServerInfo& doc = FServerInfo;
+    if (doc.LoginVerURL().empty())
+        return false;
+    const auto print = [this](const std::string& AText) {
+        if (FContext.OnPrint)
+            FContext.OnPrint(AText);
+    };
+    print("正在检查登录器版本...");
+    // a launcher that could not be checked would be run unchecked, and one without a digest
+    // would be fetched again at every start
+    if (!IsDigest(doc.LoginVerMD5())) {
+        TLogger::AddLog(std::string(kLogPrefix) + "服务器列表的LoginVerMD5不是32位十六进制摘要");
+        return false;
+    }
+    TUpdateItem item;
+    item.SetUrl(doc.LoginVerURL());
+    item.SetZip(doc.LoginVerZip());
+    item.SetDownKind(doc.LoginVerKind());
+    item.SetPath("\\");
+    item.SetFileName(doc.LoginVerFile());
+    item.SetCode(doc.LoginVerMD5());
+    try {
+        std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(item, FContext.Settings);
+        if (!tool)
+            return false;
+        tool->HomePath = FContext.GameFolder;
+        tool->RARDLLFile = FContext.RARDLLFile;
+        tool->OnProgress = FContext.OnProgress;
+        tool->OnPrint = [print](const TUpdateItem&, const std::string& AText) { print(AText); };
+        tool->OnCheckNeedUpdateEvent = [this](const TUpdateItem& AItem, bool& ANeed) {
+            ANeed = !SameText(Md5HexOfFile(FContext.RunningExecutable), AItem.Code());
+        };
+        if (!tool->CheckNeedUpdate())
+            return false;
+        {
+            std::scoped_lock lock(FToolLock);
+            if (FAborted)
+                return false;
+            FTool = tool.get();
+        }
+        const bool replaced = Replace(*tool);
+        std::scoped_lock lock(FToolLock);
+        FTool = nullptr;
+        return replaced;
+    } catch (const std::exception& e) {
+        TLogger::AddLog(std::string(kLogPrefix) + e.what());
+        return false;
+    }
+}
+
+bool TSelfUpdate::Replace(TUpdateTool& ATool) {
+    const TServerInfo& doc = FServerInfo;
+    try {
+        if (FContext.OnPrint)
+            FContext.OnPrint("正在下载新版登录器...");
+        ATool.Prepare();
+        if (!ATool.DownloadWithRetries() || !ATool.DownloadMatches()) {
+            TLogger::AddLog(
+                std::string(kLogPrefix) +
+                (ATool.LastError().empty()
+                     ? "下载的文件摘要为" + ATool.DownloadDigest() + ",不是" + doc.LoginVerMD5()
+                     : ATool.LastError()));
+            return false;
+        }
+        // from here the download outlives the tool: the script moves it
+        ATool.DeleteTempFile = false;
+        std::vector<fs::path> sources;
+        ATool.ExtractFiles(sources);
+        const GamePathResolver game(FContext.GameFolder);
+        platform::ReplacementPlan plan;
+        if (doc.LoginVerZip())
+            for (const std::u16string& entry : ATool.FileList())
+                plan.targets.push_back(game.Resolve(Utf16ToUtf8(entry)));
+        else
+            plan.targets.push_back(game.Resolve(doc.LoginVerFile()));
+        plan.sources = std::move(sources);
+        plan.runningExecutable = FContext.RunningExecutable;
+        plan.gameCopy = game.GameFolder() / FContext.RunningExecutable.filename();
+        plan.programToStart = game.Resolve(doc.LoginVerFile());
+        plan.extractFolder = ATool.ExtractPath();
+        plan.temporaryFolder = fs::temp_directory_path();
+        plan.process = FContext.Process;
+        // the new launcher must be runnable wherever it came from
+        const auto program =
+            std::find(plan.targets.begin(), plan.targets.end(), plan.programToStart);
+        if (program != plan.targets.end())
+            fs::permissions(plan.sources[static_cast<std::size_t>(program - plan.targets.begin())],
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+        if (FContext.OnPrint)
+            FContext.OnPrint("新版登录器已下载，正在重新启动...");
+        if (FContext.StartScript)
+            FContext.StartScript(plan);
+        else
+            platform::StartReplacement(plan);
+        FPlan = std::move(plan);
+        return true;
+    } catch (const std::exception& e) {
+        TLogger::AddLog(std::string(kLogPrefix) + e.what());
+        // nothing will move the download now
+        ATool.DeleteTempFile = true;
+        return false;
+    }
+}
+
+void TSelfUpdate::Abort() {
+    std::scoped_lock lock(FToolLock);
+    FAborted = true;
+    if (FTool)
+        FTool->Abort();
+}
+
+} // namespace kelp

@@ -1,0 +1,202 @@
+// The launcher's own update against a real nginx: the check by the running executable's
+// digest, the download checked before anything is replaced, and the script really run: it
+// waits for a stand-in launcher process to end, puts the new files in place and starts the
+// new launcher.
+
+#include "base/md5.h"
+#include "format/serverlist/server_info.h"
+#include "nginx_server.h"
+#include "rar_command.h"
+#include "temp_folder.h"
+#include "update/self_update.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kelp {
+namespace {
+
+void WriteFile(const fs::path& AFile, std::string_view AContent) {
+    fs::create_directories(AFile.parent_path());
+    std::ofstream(AFile, std::ios::binary) << AContent;
+}
+
+std::string ReadFile(const fs::path& AFile) {
+    std::ifstream in(AFile, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Md5(std::string_view AText) {
+    return Md5Hex(AsBytes(AText));
+}
+
+template <class Condition> bool Eventually(Condition ACondition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The new launcher: says where it was started, then ends.
+constexpr std::string_view kNewLauncher = "#!/bin/sh\npwd > started\n";
+
+class SelfUpdate : public testing::Test {
+protected:
+    void SetUp() override {
+        game_ = folder_.Path() / "game";
+        WriteFile(Running(), "the old launcher");
+    }
+
+    void TearDown() override { EndRunning(); }
+
+    fs::path Running() const { return game_ / "login"; }
+
+    // A process standing for the running launcher, until EndRunning.
+    long long StartRunning() {
+        running_ = ::fork();
+        if (running_ == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        return running_;
+    }
+
+    void EndRunning() {
+        if (running_ <= 0)
+            return;
+        ::kill(running_, SIGTERM);
+        ::waitpid(running_, nullptr, 0);
+        running_ = 0;
+    }
+
+    void List(const std::string& AUrlPath, const std::string& ACode, bool AZip = false) {
+        info_.SetLoginVerURL(site_.Url(AUrlPath));
+        info_.SetLoginVerFile("login");
+        info_.SetLoginVerMD5(ACode);
+        info_.SetLoginVerZip(AZip);
+    }
+
+    TSelfUpdateContext Context(bool ARunScript) {
+        TSelfUpdateContext context;
+        context.RunningExecutable = Running();
+        context.GameFolder = game_;
+        context.Process = StartRunning();
+        context.Settings.RetryDelayMilliseconds = 10;
+        context.OnPrint = [this](const std::string& ALine) { lines_.push_back(ALine); };
+        if (!ARunScript)
+            context.StartScript = [this](const platform::ReplacementPlan&) { ++scripts_; };
+        return context;
+    }
+
+    bool Requested(const std::string& APath) const {
+        return ReadFile(site_.AccessLog()).find("GET " + APath + " ") != std::string::npos;
+    }
+
+    test::TempFolder folder_{"kelp-selfupdate-"};
+    fs::path game_;
+    test::NginxServer site_;
+    TServerInfo info_;
+    std::vector<std::string> lines_;
+    int scripts_ = 0;
+    pid_t running_ = 0;
+};
+
+TEST_F(SelfUpdate, ReplacesThePlainFileOnceTheLauncherHasEnded) {
+    WriteFile(site_.Root() / "v2" / "login", kNewLauncher);
+    List("/v2/login", Md5(kNewLauncher));
+    TSelfUpdate update(info_, Context(true));
+    ASSERT_TRUE(update.UpdateMySelf());
+    const platform::ReplacementPlan& plan = update.Plan();
+    EXPECT_EQ(plan.targets, std::vector<fs::path>{fs::canonical(game_) / "login"});
+    EXPECT_EQ(plan.programToStart, fs::canonical(game_) / "login");
+    // a plain file is unpacked nowhere: the temporary folder stays
+    EXPECT_EQ(plan.extractFolder, plan.temporaryFolder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ReadFile(Running()), "the old launcher") << "replaced while it still ran";
+    EXPECT_FALSE(fs::exists(game_ / "started"));
+    EndRunning();
+    ASSERT_TRUE(Eventually([&] { return fs::exists(game_ / "started"); }));
+    EXPECT_EQ(ReadFile(Running()), kNewLauncher);
+    EXPECT_EQ(
+        fs::path(ReadFile(game_ / "started").substr(0, ReadFile(game_ / "started").size() - 1)),
+        fs::canonical(game_));
+    EXPECT_TRUE(Eventually([&] { return !fs::exists(plan.sources.front()); }));
+    EXPECT_EQ(lines_.back(), "新版登录器已下载，正在重新启动...");
+}
+
+TEST_F(SelfUpdate, ReplacesEveryFileOfAnArchive) {
+    if (std::string(KELP_RAR).empty())
+        GTEST_SKIP() << "the rar command is not installed";
+    const fs::path source = folder_.Path() / "release";
+    WriteFile(source / "login", kNewLauncher);
+    WriteFile(source / "Data" / "readme.txt", "what is new");
+    ASSERT_TRUE(test::MakeRarArchive(KELP_RAR, site_.Root() / "login.rar", source, {},
+                                     {"login", "Data/readme.txt"}));
+    List("/login.rar", Md5(ReadFile(site_.Root() / "login.rar")), true);
+    WriteFile(game_ / "data" / "readme.txt", "old notes");
+    TSelfUpdate update(info_, Context(true));
+    ASSERT_TRUE(update.UpdateMySelf());
+    const platform::ReplacementPlan plan = update.Plan();
+    // the existing folder's spelling is kept, as Windows would
+    const fs::path game = fs::canonical(game_);
+    EXPECT_EQ(plan.targets, (std::vector<fs::path>{game / "login", game / "data" / "readme.txt"}));
+    EXPECT_NE(plan.extractFolder, plan.temporaryFolder);
+    EndRunning();
+    ASSERT_TRUE(Eventually([&] { return fs::exists(game_ / "started"); }));
+    EXPECT_EQ(ReadFile(Running()), kNewLauncher);
+    EXPECT_EQ(ReadFile(game_ / "data" / "readme.txt"), "what is new");
+    EXPECT_TRUE(Eventually([&] { return !fs::exists(plan.extractFolder); }));
+}
+
+TEST_F(SelfUpdate, NothingIsReplacedUnlessTheDownloadMatches) {
+    WriteFile(site_.Root() / "v2" / "login", kNewLauncher);
+    const std::string current = Md5("the old launcher");
+    const struct {
+        std::string Case, Url, Code;
+        bool Fetched;
+    } cases[] = {
+        // the running launcher is the version asked for, in either letter case
+        {"up to date", "/v2/login", current, false},
+        {"up to date, lower case", "/v2/login", "", false},
+        {"wrong digest", "/v2/login", Md5("another build"), true},
+        {"not found", "/v3/login", Md5(kNewLauncher), true},
+        // a launcher that cannot be checked is not run
+        {"no digest", "/v2/login", "", false},
+        {"no address", "", Md5(kNewLauncher), false},
+    };
+    int index = 0;
+    for (auto c : cases) {
+        if (c.Case == "up to date, lower case")
+            for (char& x : c.Code = current)
+                x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
+        // a query of its own tells this case's requests apart in the log
+        if (!c.Url.empty())
+            c.Url += "?" + std::to_string(++index);
+        List(c.Url, c.Code);
+        if (c.Url.empty())
+            info_.SetLoginVerURL("");
+        scripts_ = 0;
+        TSelfUpdate update(info_, Context(false));
+        EXPECT_FALSE(update.UpdateMySelf()) << c.Case;
+        EndRunning();
+        EXPECT_EQ(scripts_, 0) << c.Case;
+        EXPECT_EQ(ReadFile(Running()), "the old launcher") << c.Case;
+        if (!c.Url.empty()) {
+            EXPECT_EQ(Requested(c.Url), c.Fetched) << c.Case;
+        }
+    }
+}
+
+} // namespace
+} // namespace kelp
