@@ -2,6 +2,7 @@
 // and starts afresh from a damaged cache file.
 
 #include "base/md5.h"
+#include "file_text.h"
 #include "temp_folder.h"
 #include "update/digest_cache.h"
 
@@ -14,9 +15,8 @@ namespace fs = std::filesystem;
 namespace kelp {
 namespace {
 
-void WriteFile(const fs::path& AFile, std::string_view AContent) {
-    std::ofstream(AFile, std::ios::binary) << AContent;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 std::string Md5(std::string_view AText) {
     return Md5Hex(AsBytes(AText));

@@ -1,4 +1,5 @@
 #include "base/utf.h"
+#include "file_text.h"
 #include "rar_command.h"
 #include "temp_folder.h"
 #include "update/rar.h"
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 namespace kelp {
 namespace {
 
+using test::ReadFile;
+using test::WriteFile;
+
 // Names as the library gives them on Linux: '/' between folders.
 const std::map<std::string, std::string> kTree = {
     {"readme.txt", "Read me first\n"},
@@ -30,16 +34,6 @@ const std::map<std::string, std::string> kTree = {
 };
 // A fixed modification time, even for the two-second DOS clock.
 constexpr time_t kTime = 1700000000;
-
-void WriteFile(const fs::path& AFile, std::string_view AContent) {
-    fs::create_directories(AFile.parent_path());
-    std::ofstream(AFile, std::ios::binary) << AContent;
-}
-
-std::string ReadFile(const fs::path& AFile) {
-    std::ifstream in(AFile, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string Incompressible(std::size_t ASize) {
     std::mt19937 random(7);

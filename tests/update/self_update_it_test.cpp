@@ -4,6 +4,7 @@
 // new launcher.
 
 #include "base/md5.h"
+#include "file_text.h"
 #include "format/serverlist/server_info.h"
 #include "nginx_server.h"
 #include "rar_command.h"
@@ -24,15 +25,8 @@ namespace fs = std::filesystem;
 namespace kelp {
 namespace {
 
-void WriteFile(const fs::path& AFile, std::string_view AContent) {
-    fs::create_directories(AFile.parent_path());
-    std::ofstream(AFile, std::ios::binary) << AContent;
-}
-
-std::string ReadFile(const fs::path& AFile) {
-    std::ifstream in(AFile, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::ReadFile;
+using test::WriteFile;
 
 std::string Md5(std::string_view AText) {
     return Md5Hex(AsBytes(AText));

@@ -4,6 +4,7 @@
 #include "album_bitmap.h"
 #include "base/game_path.h"
 #include "base/md5.h"
+#include "file_text.h"
 #include "format/serverlist/server_collections.h"
 #include "format/serverlist/server_info.h"
 #include "ftp_peer.h"
@@ -28,18 +29,11 @@ namespace fs = std::filesystem;
 namespace kelp {
 namespace {
 
+using test::ReadFile;
+using test::WriteFile;
+
 using test::NginxServer;
 using test::TempFolder;
-
-void WriteFile(const fs::path& AFile, std::string_view AContent) {
-    fs::create_directories(AFile.parent_path());
-    std::ofstream(AFile, std::ios::binary) << AContent;
-}
-
-std::string ReadFile(const fs::path& AFile) {
-    std::ifstream in(AFile, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Every file below AFolder with its content.
 std::map<std::string, std::string> Tree(const fs::path& AFolder) {
