@@ -102,6 +102,16 @@ std::string TDigestCache::Digest(const fs::path& AFile) {
     return digest;
 }
 
+void TDigestCache::Remember(const fs::path& AFile, const std::string& ADigest) {
+    const std::string key = AFile.string();
+    if (!IsDigest(ADigest) || key.find('\n') != std::string::npos)
+        return;
+    const TStamp stamp = StampOf(AFile);
+    std::scoped_lock lock(FLock);
+    FEntries[key] = {stamp.Size, stamp.Time, ADigest};
+    FChanged = true;
+}
+
 void TDigestCache::Save() {
     std::scoped_lock lock(FLock);
     std::ostringstream out;

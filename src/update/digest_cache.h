@@ -24,6 +24,8 @@ public:
     // The MD5 of AFile, 32 upper-case hex digits. Any thread; files are hashed outside the lock.
     // FormatError when the file cannot be read.
     std::string Digest(const std::filesystem::path& AFile);
+    // Records the digest of a file just written whose bytes are known.
+    void Remember(const std::filesystem::path& AFile, const std::string& ADigest);
     // Writes the cache file when something changed, beside it and renamed over it. Entries of
     // files that are gone are dropped.
     void Save();

@@ -236,9 +236,12 @@ void TUpdateTool::Setup() {
     const GamePathResolver resolver(HomePath);
     const std::string folder = RelativePath();
     if (!FUpdateItem.Zip()) {
-        ExclusiveFile staged =
-            Stage(FTempFileName, resolver.Resolve(folder + FUpdateItem.FileName()));
+        const fs::path target = resolver.Resolve(folder + FUpdateItem.FileName());
+        ExclusiveFile staged = Stage(FTempFileName, target);
         staged.Commit();
+        // the next start need not read it again
+        if (DigestCache)
+            DigestCache->Remember(target, FDownloadDigest);
         return;
     }
     ExtractArchive();

@@ -1,6 +1,7 @@
 // The controller against a real web server: fetching the server list with its backups,
 // showing it in the skin, choosing a server and starting the game client.
 
+#include "base/md5.h"
 #include "demo_skin.h"
 #include "format/launcher/launcher_writer.h"
 #include "format/launcher/start_record.h"
@@ -24,6 +25,7 @@
 #include "skin/skin_file.h"
 #include "skin_test_util.h"
 #include "temp_folder.h"
+#include "update/file_down_manager.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -471,6 +473,56 @@ TEST_F(Controller, StartupPassExtractsFilesMakesTheShortcutAndCallsTheUpdates) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(extracted)), {}), "欢迎");
     EXPECT_TRUE(fs::exists(desktop / (title_ + ".desktop")));
     EXPECT_TRUE(controller_->KernelMonitor().Speed());
+    fs::remove(controller_->SecurityListPath());
+}
+
+// The system update as the start-up pass runs it: the enabled item installed, the disabled one
+// counted in the total bar's maximum only, the first of two names differing in case registered.
+TEST_F(Controller, StartupPassRunsTheSystemUpdate) {
+    const std::string patch = "第二版地图";
+    std::ofstream(web_.Root() / "map.bin") << patch;
+    TServerInfo info;
+    info.ServerList().Add().SetDisplayName("一区");
+    const struct {
+        const char* name;
+        TutDownType type;
+        bool enabled;
+        const char* url;
+    } items[] = {
+        {"map.bin", TutDownType::dtSystem, true, "/map.bin"},
+        {"off.bin", TutDownType::dtSystem, false, "/off.bin"},
+        {"Later.wzl", TutDownType::dtDownIfNeed, true, "/first"},
+        {"LATER.WZL", TutDownType::dtDownIfNeed, true, "/second"},
+    };
+    for (const auto& i : items) {
+        TUpdateItem& item = info.UpdateItems().Add();
+        item.SetFileName(i.name);
+        item.SetDownType(i.type);
+        item.SetEnable(i.enabled);
+        item.SetUrl(web_.Url(i.url));
+        item.SetPath("Map");
+        if (i.url == std::string("/map.bin"))
+            item.SetCode(Md5Hex(AsBytes(patch)));
+    }
+    std::ofstream(web_.Root() / "list.html") << ServerListPage(EncodeServerList(info));
+    Start(web_.Url("/list.html"));
+
+    std::ifstream installed(game_.Path() / "Map" / "map.bin");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(installed)), {}), patch);
+    EXPECT_FALSE(fs::exists(game_.Path() / "Map" / "off.bin"));
+    auto* total = main_->findChild<skin::TuAllProgressBar*>();
+    EXPECT_EQ(total->maximum(), 2);
+    EXPECT_EQ(total->value(), 1);
+    auto* current = main_->findChild<skin::TuCurProgressBar*>();
+    EXPECT_EQ(current->value(), current->maximum());
+    EXPECT_EQ(Status(), "系统文件更新完成");
+    EXPECT_EQ(controller_->FileDownManager().Count(), 1u);
+    const std::optional<TFileItem> later = controller_->FileDownManager().FindFile("later.WZL");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->Url, web_.Url("/first"));
+    EXPECT_EQ(later->FileName, "LATER.WZL");
+    // the next start finds the file's digest in the cache
+    EXPECT_TRUE(fs::exists(game_.Path() / ".kelp-digests"));
     fs::remove(controller_->SecurityListPath());
 }
 

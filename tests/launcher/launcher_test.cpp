@@ -13,6 +13,7 @@
 #include "launcher/util/game_settings.h"
 #include "launcher/util/kernel_monitor.h"
 #include "launcher/util/message_box.h"
+#include "launcher/util/update_settings.h"
 #include "platform/process.h"
 #include "same_skin.h"
 #include "skin/image.h"
@@ -190,6 +191,43 @@ TEST_F(Folder, SettingsFileRoundTrip) {
     EXPECT_EQ(limited.Resolution(), "1024x768");
     EXPECT_EQ(SortModes({{1024, 768}, {640, 480}, {800, 600}, {1024, 768}, {1024, 600}}),
               (std::vector<std::string>{"800x600", "1024x600", "1024x768"}));
+}
+
+// Update settings set by hand in the same file: sensible values are taken, others leave the
+// defaults, and hosts must be web addresses.
+TEST_F(Folder, UpdateSettingsFromTheSettingsFile) {
+    const fs::path file = dir_ / "登录器.ini";
+    WriteSettingsFile(GameSettings(), file);
+    {
+        TFastIniFile ini(file);
+        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"连接超时", "5"},
+                 {"无数据超时", "0"}, // out of range
+                 {"单个文件超时", "7200"},
+                 {"尝试次数", "5"},
+                 {"重试间隔毫秒", "soon"},
+                 {"最大文件MB", "100"},
+                 {"360分享服务", "https://share.example"},
+                 {"相册服务", "file:///etc"}})
+            ini.WriteString("更新", key, value);
+        ini.UpdateFile();
+    }
+    TUpdateSettings read;
+    ReadUpdateSettings(read, file);
+    const TUpdateSettings defaults;
+    EXPECT_EQ(read.ConnectTimeoutSeconds, 5);
+    EXPECT_EQ(read.StallTimeoutSeconds, defaults.StallTimeoutSeconds);
+    EXPECT_EQ(read.FileTimeoutSeconds, 7200);
+    EXPECT_EQ(read.DownloadAttempts, 5);
+    EXPECT_EQ(read.RetryDelayMilliseconds, defaults.RetryDelayMilliseconds);
+    EXPECT_EQ(read.MaxFileSize, std::int64_t{100} << 20);
+    EXPECT_EQ(read.Share360Host, "https://share.example");
+    EXPECT_EQ(read.AlbumHost, "");
+    // a file anyone may write decides nothing
+    fs::permissions(file, fs::perms::others_write, fs::perm_options::add);
+    TUpdateSettings untouched;
+    ReadUpdateSettings(untouched, file);
+    EXPECT_EQ(untouched.ConnectTimeoutSeconds, defaults.ConnectTimeoutSeconds);
 }
 
 TEST(KernelMonitor, ReportsClocksThatDisagree) {

@@ -42,6 +42,11 @@ TEST_F(DigestCache, RemembersUnchangedFilesAcrossRuns) {
     TDigestCache again(CacheFile());
     EXPECT_EQ(again.Digest(File("a.bin")), Md5("first"));
     EXPECT_EQ(again.Hits(), 1u);
+    // a file just installed is known by the digest its download had
+    WriteFile(File("b.bin"), "installed");
+    again.Remember(File("b.bin"), Md5("installed"));
+    EXPECT_EQ(again.Digest(File("b.bin")), Md5("installed"));
+    EXPECT_EQ(again.Hits(), 2u);
 }
 
 TEST_F(DigestCache, AnyChangeOfSizeOrTimeHashesAgain) {

@@ -18,6 +18,7 @@
 #include "skin/labels.h"
 #include "skin/progress_bar.h"
 #include "skin/types.h"
+#include "update/file_down_manager.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -53,7 +54,8 @@ TuClientApp::TuClientApp(std::string title)
     : title_(std::move(title))
     , FClientSocket(std::make_unique<TAccountConnection>())
     , FServerInfo(std::make_shared<TServerInfo>())
-    , kernelMonitor_(std::make_unique<TDMKernelMonitor>()) {
+    , kernelMonitor_(std::make_unique<TDMKernelMonitor>())
+    , FFileDownManager(std::make_unique<TFileDownManager>()) {
     ConnectAccountEvents();
     FTimer.setInterval(1000);
     FTimer.setSingleShot(true);
@@ -96,6 +98,13 @@ template <class Bar> void TuClientApp::ForEachBar(const std::function<void(Bar&)
     if (FMainForm)
         for (Bar* bar : FMainForm->findChildren<Bar*>())
             act(*bar);
+}
+
+void TuClientApp::PassBegins(int files) {
+    ForEachBar<skin::TuAllProgressBar>([=](QProgressBar& bar) {
+        bar.setRange(0, files);
+        bar.setValue(0);
+    });
 }
 
 void TuClientApp::FileBegins() {

@@ -5,6 +5,7 @@
 // server, the game settings and the game processes it started.
 
 #include "format/launcher/payload.h"
+#include "format/serverlist/server_types.h"
 #include "launcher/core/message_type.h"
 #include "launcher/job/job_thread.h"
 #include "launcher/util/game_settings.h"
@@ -27,6 +28,7 @@
 class QTreeWidgetItem;
 
 namespace kelp {
+class TFileDownManager;
 class TServerInfo;
 class TServerItem;
 } // namespace kelp
@@ -106,6 +108,7 @@ public:
     void PrintEx(const QString& message) { Print(TMessageType::mtNormal, message); }
 
     // What the updates report, on the skin's progress bars.
+    void PassBegins(int files);
     void FileBegins();
     void FileEnds();
     void Progress(std::int64_t total, std::int64_t done);
@@ -122,6 +125,8 @@ public:
     // Process ids of the game clients this launcher started, as decimal text.
     std::vector<std::string>& StartedProcesses() { return startedProcesses_; }
     TDMKernelMonitor& KernelMonitor() { return *kernelMonitor_; }
+    // The files the list marks for fetching when needed.
+    TFileDownManager& FileDownManager() { return *FFileDownManager; }
 
     // A server picked in the tree or the drop-down; nullptr or one without host and port only
     // warns. Connects to its login server.
@@ -159,6 +164,10 @@ private:
     void ProbeResourceSites(const TServerInfo& doc);
     void ExtractEmbeddedFiles(const TServerInfo& doc);
     void CreateShortcut(bool wanted);
+    // The start-up pass's update steps; nullptr when the list asks for nothing.
+    std::unique_ptr<Job> SelfUpdateJob(std::shared_ptr<const TServerInfo> doc);
+    std::unique_ptr<Job> FileUpdatesJob(std::shared_ptr<const TServerInfo> doc);
+    void RunUpdatePass(const TServerInfo& doc, TutDownType type, JobContext& context);
     void Post(std::function<void()> work);
     void PostPrint(TMessageType type, const std::string& message);
     void ServerChosenAt(const TServerItem& server, const std::string& address);
@@ -189,6 +198,7 @@ private:
     std::string resourceSite_;
     std::vector<std::string> startedProcesses_;
     std::unique_ptr<TDMKernelMonitor> kernelMonitor_;
+    std::unique_ptr<TFileDownManager> FFileDownManager;
     std::uint64_t choice_ = 0; // the latest server choice; older name lookups are dropped
     JobThread startup_;        // the start-up pass; stopped before anything it uses goes
     JobThread siteProbe_;      // the resource sites, asked after the list is shown

@@ -69,9 +69,7 @@ void TuClientApp::StartupPass() {
     pass->Add(std::make_unique<DeferredJob>("自我更新", [this, run]() -> std::unique_ptr<Job> {
         if (hooks_.selfUpdate)
             return hooks_.selfUpdate(run->document);
-        if (!run->document->LoginVerURL().empty())
-            Log("本登录器尚不支持自我更新,已忽略服务器列表中的LoginVerURL");
-        return nullptr;
+        return SelfUpdateJob(run->document);
     }));
     pass->Add(std::make_unique<FunctionJob>(
         "释放游戏文件", [this, run](JobContext&) { ExtractEmbeddedFiles(*run->document); }));
@@ -81,9 +79,7 @@ void TuClientApp::StartupPass() {
     pass->Add(std::make_unique<DeferredJob>("文件更新", [this, run]() -> std::unique_ptr<Job> {
         if (hooks_.fileUpdates)
             return hooks_.fileUpdates(run->document);
-        if (run->document->UpdateItems().Count() > 0)
-            Log("本登录器尚不支持文件更新,已忽略服务器列表中的UpdateItems");
-        return nullptr;
+        return FileUpdatesJob(run->document);
     }));
 
     JobReports reports;
