@@ -3,10 +3,10 @@
 // reports (-w %{time_total}), so its process start does not count against it; the series
 // CurlWholeRun shows curl's whole run for scale. Reported as time ratios (goal: at most 1.1).
 
-#include "curl_run.h"
 #include "net/http_client.h"
 #include "nginx_server.h"
 #include "ratio_reporter.h"
+#include "run_program.h"
 #include "temp_folder.h"
 
 #include <benchmark/benchmark.h>

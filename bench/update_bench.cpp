@@ -5,9 +5,9 @@
 // names another size.
 
 #include "base/md5.h"
-#include "curl_run.h"
 #include "nginx_server.h"
 #include "ratio_reporter.h"
+#include "run_program.h"
 #include "temp_folder.h"
 #include "update/http_update_tool.h"
 

@@ -43,10 +43,11 @@ const std::string_view kServerListTemplate =
      "Enable": true}
   ],
 
-  // Files the launcher keeps up to date.
-  // NOT YET WORKING: today's launcher ignores UpdateItems (it says so in its log).
+  // Files the launcher keeps up to date. A file is installed only when all of it arrived and,
+  // when Code is given, its MD5 is Code; a failure leaves the old file.
   //   DownType: "dtSystem" first at start, "dtBackground" right after them,
-  //             "dtDownIfNeed" only when the game asks for the file.
+  //             "dtDownIfNeed" registered for fetching when the game asks for the file
+  //             (NOT YET WORKING: nothing fetches them yet).
   //   DownKind: "dkHttp", "dkBAIDUNetDisk", "dt360NetDisk", "dkFtp" or "dkAlbum".
   //   Code: MD5 of the correct file (32 hex digits); empty never replaces an existing file.
   //   Path: folder under the game folder; "$Data" means Data under ResFolder.
@@ -81,8 +82,10 @@ const std::string_view kServerListTemplate =
   "ClassicsUI": true,
 
   // The launcher's own newer version: where it lies, its file name and MD5, how to fetch it,
-  // and whether it comes as an archive. An empty LoginVerURL means no self-update.
-  // NOT YET WORKING: today's launcher ignores these (it says so in its log).
+  // and whether it comes as an archive. An empty LoginVerURL means no self-update. A launcher
+  // whose own MD5 differs from LoginVerMD5 fetches the file, checks it against LoginVerMD5,
+  // ends, and is replaced; then LoginVerFile (in an archive: the launcher inside it) starts.
+  // Without a valid LoginVerMD5 nothing is fetched.
   "LoginVerURL": "",
   "LoginVerFile": "",
   "LoginVerMD5": "",

@@ -1,12 +1,14 @@
 #include "update/digest_cache.h"
 
 #include "base/exclusive_file.h"
+#include "base/format_error.h"
 #include "base/md5.h"
 
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -34,12 +36,23 @@ bool IsDigest(std::string_view AText) {
 
 struct TStamp {
     std::uintmax_t Size;
-    std::int64_t Time;
+    std::int64_t Time; // nanoseconds
 };
 
+// One stat call; nullopt when AFile is no regular file.
+std::optional<TStamp> StampIfFile(const fs::path& AFile) {
+    struct stat status {};
+    if (::stat(AFile.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return TStamp{static_cast<std::uintmax_t>(status.st_size),
+                  std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
 TStamp StampOf(const fs::path& AFile) {
-    return {fs::file_size(AFile),
-            static_cast<std::int64_t>(fs::last_write_time(AFile).time_since_epoch().count())};
+    const std::optional<TStamp> stamp = StampIfFile(AFile);
+    if (!stamp)
+        throw FormatError("cannot read " + AFile.string());
+    return *stamp;
 }
 
 } // namespace
@@ -79,7 +92,20 @@ void TDigestCache::Load() {
 }
 
 std::string TDigestCache::Digest(const fs::path& AFile) {
-    const TStamp before = StampOf(AFile);
+    const TStamp stamp = StampOf(AFile);
+    return DigestStamped(AFile, stamp.Size, stamp.Time);
+}
+
+std::optional<std::string> TDigestCache::DigestIfPresent(const fs::path& AFile) {
+    const std::optional<TStamp> stamp = StampIfFile(AFile);
+    if (!stamp)
+        return std::nullopt;
+    return DigestStamped(AFile, stamp->Size, stamp->Time);
+}
+
+std::string TDigestCache::DigestStamped(const fs::path& AFile, std::uintmax_t ASize,
+                                        std::int64_t ATime) {
+    const TStamp before{ASize, ATime};
     const std::string key = AFile.string();
     {
         std::scoped_lock lock(FLock);
@@ -114,21 +140,21 @@ void TDigestCache::Remember(const fs::path& AFile, const std::string& ADigest) {
 
 void TDigestCache::Save() {
     std::scoped_lock lock(FLock);
+    // an unchanged cache is not even checked for files that are gone: a repeat start stays cheap
+    if (!FChanged)
+        return;
     std::ostringstream out;
     out << kHeader << '\n';
     for (auto entry = FEntries.begin(); entry != FEntries.end();) {
         std::error_code ec;
         if (!fs::is_regular_file(entry->first, ec)) {
             entry = FEntries.erase(entry);
-            FChanged = true;
             continue;
         }
         out << entry->second.Size << ' ' << entry->second.Time << ' ' << entry->second.Digest << ' '
             << entry->first << '\n';
         ++entry;
     }
-    if (!FChanged)
-        return;
     const std::string text = out.str();
     WriteFileWhole(FFile, std::span<const ByteView>({AsBytes(std::string_view(text))}));
     FChanged = false;

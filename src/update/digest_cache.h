@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace kelp {
@@ -24,10 +25,12 @@ public:
     // The MD5 of AFile, 32 upper-case hex digits. Any thread; files are hashed outside the lock.
     // FormatError when the file cannot be read.
     std::string Digest(const std::filesystem::path& AFile);
+    // The same; nullopt when there is no regular file of that name.
+    std::optional<std::string> DigestIfPresent(const std::filesystem::path& AFile);
     // Records the digest of a file just written whose bytes are known.
     void Remember(const std::filesystem::path& AFile, const std::string& ADigest);
-    // Writes the cache file when something changed, beside it and renamed over it. Entries of
-    // files that are gone are dropped.
+    // Writes the cache file when something changed, beside it and renamed over it; entries of
+    // files that are gone are then dropped.
     void Save();
 
     // How many answers came from the cache, for the tests and the benchmark.
@@ -41,6 +44,9 @@ private:
     };
 
     void Load();
+    // Hashes AFile when the cache holds no digest for this stamp.
+    std::string DigestStamped(const std::filesystem::path& AFile, std::uintmax_t ASize,
+                              std::int64_t ATime);
 
     std::filesystem::path FFile;
     mutable std::mutex FLock;

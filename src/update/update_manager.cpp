@@ -2,6 +2,7 @@
 
 #include "base/game_path.h"
 #include "base/logger.h"
+#include "base/text_compare.h"
 #include "format/serverlist/server_collections.h"
 #include "format/serverlist/server_info.h"
 #include "update/digest_cache.h"
@@ -23,9 +24,10 @@ TUpdateManager::~TUpdateManager() = default;
 
 void TUpdateManager::DownloadBy(TutDownType ADownType) {
     std::optional<TDigestCache> cache;
+    std::vector<bool> current;
     if (!DigestCacheFile.empty()) {
         cache.emplace(DigestCacheFile);
-        PrepareDigests(ADownType, *cache);
+        current = PrepareDigests(ADownType, *cache);
     }
     const TUpdateItems& items = FServerInfo.UpdateItems();
     for (int i = 0; i < items.Count() && !FAborted; ++i) {
@@ -34,7 +36,16 @@ void TUpdateManager::DownloadBy(TutDownType ADownType) {
             continue;
         if (OnFileBegin)
             OnFileBegin(*this);
-        RunItem(item, cache ? &*cache : nullptr);
+        const auto index = static_cast<std::size_t>(i);
+        if (index < current.size() && current[index]) {
+            // checked already, as its tool would have
+            if (OnPrint)
+                OnPrint(item, std::string(TUpdateTool::kChecking) + item.FileName());
+        } else {
+            RunItem(item, cache ? &*cache : nullptr);
+            // this item may have written what a later one checks: those check again
+            current.clear();
+        }
         if (OnFileEnd)
             OnFileEnd(*this);
     }
@@ -81,38 +92,39 @@ void TUpdateManager::RunItem(const TUpdateItem& AItem, TDigestCache* ACache) {
     FTool.reset();
 }
 
-void TUpdateManager::PrepareDigests(TutDownType ADownType, TDigestCache& ACache) {
-    const GamePathResolver resolver(HomePath);
-    std::vector<fs::path> files;
+std::vector<bool> TUpdateManager::PrepareDigests(TutDownType ADownType, TDigestCache& ACache) {
     const TUpdateItems& items = FServerInfo.UpdateItems();
+    std::vector<int> checked;
     for (int i = 0; i < items.Count(); ++i) {
         const TUpdateItem& item = items[i];
-        if (!item.Enable() || item.DownType() != ADownType || item.Code().empty())
-            continue;
-        try {
-            fs::path file = resolver.Resolve(
-                TUpdateTool::RelativePathOf(item, FServerInfo.ResFolder()) + item.FileName());
-            std::error_code ec;
-            if (fs::is_regular_file(file, ec))
-                files.push_back(std::move(file));
-        } catch (const std::exception&) {
-            // the item's own check refuses it and says so
-        }
+        if (item.Enable() && item.DownType() == ADownType && !item.Code().empty())
+            checked.push_back(i);
     }
+    const GamePathResolver resolver(HomePath);
+    std::vector<char> current(static_cast<std::size_t>(items.Count()), 0);
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
-        for (std::size_t i = next++; i < files.size() && !FAborted; i = next++)
+        for (std::size_t i = next++; i < checked.size() && !FAborted; i = next++) {
+            const TUpdateItem& item = items[checked[i]];
             try {
-                ACache.Digest(files[i]);
+                const fs::path file = resolver.Resolve(
+                    TUpdateTool::RelativePathOf(item, FServerInfo.ResFolder()) + item.FileName());
+                const std::optional<std::string> digest = ACache.DigestIfPresent(file);
+                current[static_cast<std::size_t>(checked[i])] =
+                    digest && SameText(*digest, item.Code());
             } catch (const std::exception&) {
                 // the item's own check meets the same error and reports it
             }
+        }
     };
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < std::min(cores, files.size()); ++i)
-        helpers.emplace_back(work);
-    work();
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < std::min(cores, checked.size()); ++i)
+            helpers.emplace_back(work);
+        work();
+    }
+    return {current.begin(), current.end()};
 }
 
 void TUpdateManager::Abort() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kelp {
 
@@ -45,8 +46,9 @@ public:
     void Abort();
 
 private:
-    // Hashes the existing files that the pass's items check against a Code, on every core.
-    void PrepareDigests(TutDownType ADownType, TDigestCache& ACache);
+    // Checks the existing files that the pass's items name with a Code, on every core: for
+    // each item index, whether its file is there and matches.
+    std::vector<bool> PrepareDigests(TutDownType ADownType, TDigestCache& ACache);
     void RunItem(const TUpdateItem& AItem, TDigestCache* ACache);
 
     const TServerInfo& FServerInfo;

@@ -29,10 +29,6 @@ namespace kelp {
 
 namespace {
 
-constexpr std::string_view kChecking = "正在检查：";
-constexpr std::string_view kUpdating = "正在更新：";
-constexpr std::string_view kUpdated = "更新完成：";
-constexpr std::string_view kUpdateFailed = "更新失败：";
 // The digest of nothing: an item that names it expects an empty file.
 constexpr std::string_view kEmptyDigest = "D41D8CD98F00B204E9800998ECF8427E";
 

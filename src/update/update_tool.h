@@ -69,6 +69,12 @@ struct TUpdateSettings {
 
 class TUpdateTool {
 public:
+    // The status line's prefixes: checking, updating, updated, failed.
+    static constexpr std::string_view kChecking = "正在检查：";
+    static constexpr std::string_view kUpdating = "正在更新：";
+    static constexpr std::string_view kUpdated = "更新完成：";
+    static constexpr std::string_view kUpdateFailed = "更新失败：";
+
     // The tool for the item's DownKind; null for a kind no tool serves.
     static std::unique_ptr<TUpdateTool> CreateTool(const TUpdateItem& AUpdateItem,
                                                    const TUpdateSettings& ASettings = {});

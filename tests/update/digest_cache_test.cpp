@@ -102,12 +102,16 @@ TEST_F(DigestCache, FilesThatAreGoneLeaveTheCache) {
         cache.Save();
     }
     fs::remove(File("b.bin"));
+    WriteFile(File("c.bin"), "c");
     TDigestCache cache(CacheFile());
+    // the next change writes the cache, without what is gone
+    cache.Digest(File("c.bin"));
     cache.Save();
     std::ifstream in(CacheFile(), std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(text.find("a.bin"), std::string::npos);
     EXPECT_EQ(text.find("b.bin"), std::string::npos);
+    EXPECT_NE(text.find("c.bin"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-// The curl command line as a baseline: run as a whole process, its standard output kept.
+// Command-line programs as baselines (curl, md5sum): run as whole processes, their standard
+// output kept.
 
 #include <spawn.h>
 #include <stdexcept>
@@ -13,9 +14,10 @@ extern char** environ;
 
 namespace kelp::bench {
 
-// Runs curl with args; its standard output.
-inline std::string RunCurl(const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>("curl")};
+// Runs program (found on PATH) with args; its standard output. std::runtime_error unless it
+// ends with status 0.
+inline std::string RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -27,7 +29,8 @@ inline std::string RunCurl(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "curl", &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string text;
@@ -38,8 +41,12 @@ inline std::string RunCurl(const std::vector<std::string>& args) {
     int status = 0;
     if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
-        throw std::runtime_error("curl failed");
+        throw std::runtime_error(program + " failed");
     return text;
+}
+
+inline std::string RunCurl(const std::vector<std::string>& args) {
+    return RunProgram("curl", args);
 }
 
 } // namespace kelp::bench
