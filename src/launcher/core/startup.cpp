@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/scripts.h"
 #include "skin/prepare_application.h"
+#include "skin/progress_bar.h"
 #include "skin/server_views.h"
 
 #include <QApplication>
@@ -87,6 +88,21 @@ void ArmTestHooks(TSplashForm_Login_FjordTern& splash, TMainForm& main, TuClient
     };
     if (test_hooks::ExitAfterSkin()) {
         QTimer::singleShot(0, &main, end);
+        return;
+    }
+    if (!shot.isEmpty() && test_hooks::ScreenshotDuringUpdate()) {
+        auto* watch = new QTimer(&main);
+        QObject::connect(watch, &QTimer::timeout, &main, [&main, watch, end] {
+            const auto partWay = [](const QProgressBar* bar) {
+                return bar && bar->value() > bar->minimum() && bar->value() < bar->maximum();
+            };
+            if (partWay(main.findChild<skin::TuCurProgressBar*>()) &&
+                partWay(main.findChild<skin::TuAllProgressBar*>())) {
+                watch->stop();
+                end();
+            }
+        });
+        watch->start(50);
         return;
     }
     if (shot.isEmpty() && !play)

@@ -35,4 +35,10 @@ inline QString ScreenshotFile() {
     return qEnvironmentVariable("KELP_LOGIN_SCREENSHOT");
 }
 
+// The picture is taken as soon as an update pass has both bars part-way, instead of after the
+// start-up pass.
+inline bool ScreenshotDuringUpdate() {
+    return qEnvironmentVariableIsSet("KELP_LOGIN_SCREENSHOT_DURING_UPDATE");
+}
+
 } // namespace kelp::launcher::test_hooks
