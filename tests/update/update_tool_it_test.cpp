@@ -13,6 +13,7 @@
 #include "rar_command.h"
 #include "temp_folder.h"
 #include "update/album_update_tool.h"
+#include "update/digest_cache.h"
 #include "update/http_update_tool.h"
 #include "update/update_manager.h"
 
@@ -276,6 +277,51 @@ TEST_F(UpdateTool, TransfersThatBreakOffAreTriedAgain) {
     EXPECT_EQ(seen_.Lines.back(), "更新完成：b.bin");
     EXPECT_EQ(requests("/later/b.bin"), 2u);
     EXPECT_EQ(ReadFile(Game() / "b.bin"), "at last");
+}
+
+// With the digest cache the files are checked first, all at once; an item that writes a file
+// makes the items after it check again, so one that names the same file sees what it now holds.
+TEST_F(UpdateTool, CachedPassesCheckAgainWhatAnEarlierItemWrote) {
+    Serve("new.bin", "new");
+    Serve("old.bin", "old");
+    Serve("same.bin", "same");
+    WriteFile(Game() / "Data" / "a.bin", "old");
+    WriteFile(Game() / "Data" / "same.bin", "same");
+    TServerInfo info;
+    const struct {
+        std::string Url, FileName, Content;
+    } items[] = {
+        {"/same.bin", "same.bin", "same"}, // current: not fetched
+        {"/new.bin", "a.bin", "new"},      // fetched: a.bin now holds "new"
+        {"/old.bin", "a.bin", "old"},      // was current before the pass, is not now
+    };
+    for (const auto& spec : items) {
+        TUpdateItem& item = info.UpdateItems().Add();
+        item.SetUrl(site_.Url(spec.Url));
+        item.SetFileName(spec.FileName);
+        item.SetPath("Data");
+        item.SetCode(Md5Hex(AsBytes(std::string_view(spec.Content))));
+    }
+    std::vector<std::string> lines;
+    const auto pass = [&] {
+        TUpdateManager manager(info);
+        manager.HomePath = Game();
+        manager.DigestCacheFile = Game() / TDigestCache::kFileName;
+        lines.clear();
+        manager.OnPrint = [&](const TUpdateItem&, const std::string& AValue) {
+            lines.push_back(AValue);
+        };
+        manager.DownloadBy(TutDownType::dtSystem);
+    };
+    pass();
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"正在检查：same.bin", "正在检查：a.bin", "正在更新：a.bin",
+                                        "更新完成：a.bin", "正在检查：a.bin", "正在更新：a.bin",
+                                        "更新完成：a.bin"}));
+    EXPECT_EQ(ReadFile(Game() / "Data" / "a.bin"), "old");
+    EXPECT_EQ(ReadFile(site_.AccessLog()).find("GET /same.bin "), std::string::npos);
+    // the cache file is no item's file: the game folder holds what it held
+    EXPECT_TRUE(fs::exists(Game() / TDigestCache::kFileName));
 }
 
 TEST_F(UpdateTool, EmptyFileInstallsOnlyWhenTheDigestAsksForIt) {
