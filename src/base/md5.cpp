@@ -56,13 +56,15 @@ std::string Md5Hex(ByteView data) {
     return UpperHex(Md5Of(data));
 }
 
-std::string Md5HexOfFile(const std::filesystem::path& file) {
+std::string Md5HexOfFile(const std::filesystem::path& file, const std::function<bool()>& stopped) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw FormatError("cannot open " + file.string());
     Md5 md5;
     std::vector<char> buffer(std::size_t{1} << 20);
     while (in) {
+        if (stopped && stopped())
+            throw FormatError("stopped reading " + file.string());
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         md5.Update(ByteView(reinterpret_cast<const std::uint8_t*>(buffer.data()),
                             static_cast<std::size_t>(in.gcount())));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,7 +34,9 @@ private:
 Md5Digest Md5Of(ByteView data);
 std::string UpperHex(ByteView bytes);
 std::string Md5Hex(ByteView data);
-// Read in pieces, so a large file costs no more memory than a small one.
-std::string Md5HexOfFile(const std::filesystem::path& file);
+// Read in pieces, so a large file costs no more memory than a small one. When stopped answers
+// true between pieces, FormatError ends the reading.
+std::string Md5HexOfFile(const std::filesystem::path& file,
+                         const std::function<bool()>& stopped = {});
 
 } // namespace kelp

@@ -42,20 +42,35 @@ std::string BatchQuote(const std::string& text) {
 
 std::string ShellReplacementScript(const ReplacementPlan& plan) {
     CheckPlan(plan);
+    // "kill -0 0" would answer for the script's own process group: it would wait for ever
+    if (plan.process <= 0)
+        throw std::invalid_argument("a replacement waits for a launcher process");
+    std::vector<std::string> targets, staged;
+    for (const fs::path& target : plan.targets) {
+        targets.push_back(ShellQuote(target.string()));
+        // hidden beside its target, so the rename stays within one file system
+        staged.push_back(ShellQuote(
+            (target.parent_path() / ("." + target.filename().string() + ".kelp-new")).string()));
+    }
     std::string text = "#!/bin/sh\n"
                        "while kill -0 " +
                        std::to_string(plan.process) +
                        " 2>/dev/null; do sleep 0.2; done\n"
                        "ok=1\n";
-    for (std::size_t i = 0; i < plan.targets.size(); ++i) {
-        const std::string target = ShellQuote(plan.targets[i].string());
-        const std::string staged = ShellQuote(plan.targets[i].string() + ".kelp-new");
-        text += "[ $ok = 1 ] && mkdir -p -- " + ShellQuote(plan.targets[i].parent_path().string()) +
-                " && cp -- " + ShellQuote(plan.sources[i].string()) + " " + staged +
-                " && mv -f -- " + staged + " " + target + " || { rm -f -- " + staged +
-                "; ok=0; }\n";
-    }
-    text += "[ $ok = 1 ] || exit 1\n";
+    // every file copied beside its target first: a copy that fails leaves every target as it was
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        text += "[ $ok = 1 ] && [ ! -d " + targets[i] + " ] && mkdir -p -- " +
+                ShellQuote(plan.targets[i].parent_path().string()) + " && rm -f -- " + staged[i] +
+                " && cp -- " + ShellQuote(plan.sources[i].string()) + " " + staged[i] +
+                " || ok=0\n";
+    text += "if [ $ok != 1 ]; then\n";
+    for (const std::string& copy : staged)
+        text += "  rm -f -- " + copy + "\n";
+    text += "  rm -f -- \"$0\"\n"
+            "  exit 1\n"
+            "fi\n";
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        text += "mv -f -- " + staged[i] + " " + targets[i] + "\n";
     for (const fs::path& old : {plan.runningExecutable, plan.gameCopy})
         if (!old.empty() &&
             std::find(plan.targets.begin(), plan.targets.end(), old) == plan.targets.end())

@@ -26,12 +26,12 @@ struct ReplacementPlan {
     long long process = 0;
 };
 
-// For sh, on Linux. It waits for the process to end, then copies each source beside its
-// target and renames it over the target, so a target is always whole; only when every file is
-// in place does it remove the old launcher files that no target replaced and the extraction
-// folder, start the new launcher in its folder, and finally delete itself. A file that cannot
-// be put in place leaves the sources and starts nothing: the old launcher is still there and
-// the player starts it again.
+// For sh, on Linux. It waits for the process to end, copies every source beside its target,
+// and only when all copies are made renames each over its target, so a target is always whole
+// and a failed copy changes no target. Then it removes the old launcher files that no target
+// replaced, the sources and the extraction folder, starts the new launcher in its folder, and
+// deletes itself. When a copy fails it removes the copies and itself and starts nothing: the
+// old launcher is still there and the player starts it again.
 std::string ShellReplacementScript(const ReplacementPlan& plan);
 
 // The same as the Windows launcher writes it: a ".bat" whose delete loops wait until the

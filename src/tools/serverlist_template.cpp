@@ -83,9 +83,9 @@ const std::string_view kServerListTemplate =
 
   // The launcher's own newer version: where it lies, its file name and MD5, how to fetch it,
   // and whether it comes as an archive. An empty LoginVerURL means no self-update. A launcher
-  // whose own MD5 differs from LoginVerMD5 fetches the file, checks it against LoginVerMD5,
-  // ends, and is replaced; then LoginVerFile (in an archive: the launcher inside it) starts.
-  // Without a valid LoginVerMD5 nothing is fetched.
+  // whose own MD5 differs from LoginVerMD5 fetches the file, checks it against LoginVerMD5
+  // (an archive: the launcher LoginVerFile inside it), ends, and is replaced; then LoginVerFile
+  // starts. Without a valid LoginVerMD5 nothing is fetched.
   "LoginVerURL": "",
   "LoginVerFile": "",
   "LoginVerMD5": "",

@@ -91,20 +91,21 @@ void TDigestCache::Load() {
     FEntries = std::move(entries);
 }
 
-std::string TDigestCache::Digest(const fs::path& AFile) {
+std::string TDigestCache::Digest(const fs::path& AFile, const std::atomic<bool>* AStop) {
     const TStamp stamp = StampOf(AFile);
-    return DigestStamped(AFile, stamp.Size, stamp.Time);
+    return DigestStamped(AFile, stamp.Size, stamp.Time, AStop);
 }
 
-std::optional<std::string> TDigestCache::DigestIfPresent(const fs::path& AFile) {
+std::optional<std::string> TDigestCache::DigestIfPresent(const fs::path& AFile,
+                                                         const std::atomic<bool>* AStop) {
     const std::optional<TStamp> stamp = StampIfFile(AFile);
     if (!stamp)
         return std::nullopt;
-    return DigestStamped(AFile, stamp->Size, stamp->Time);
+    return DigestStamped(AFile, stamp->Size, stamp->Time, AStop);
 }
 
 std::string TDigestCache::DigestStamped(const fs::path& AFile, std::uintmax_t ASize,
-                                        std::int64_t ATime) {
+                                        std::int64_t ATime, const std::atomic<bool>* AStop) {
     const TStamp before{ASize, ATime};
     const std::string key = AFile.string();
     {
@@ -116,7 +117,7 @@ std::string TDigestCache::DigestStamped(const fs::path& AFile, std::uintmax_t AS
             return found->second.Digest;
         }
     }
-    std::string digest = Md5HexOfFile(AFile);
+    std::string digest = Md5HexOfFile(AFile, [AStop] { return AStop && AStop->load(); });
     const TStamp after = StampOf(AFile);
     // a file written while it was read may not be what the digest says: not remembered
     if (after.Size != before.Size || after.Time != before.Time ||

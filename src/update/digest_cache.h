@@ -5,6 +5,7 @@
 // only while the file keeps its size and modification time; any change hashes it afresh.
 // A damaged cache file is ignored (and replaced on the next Save).
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -24,9 +25,12 @@ public:
 
     // The MD5 of AFile, 32 upper-case hex digits. Any thread; files are hashed outside the lock.
     // FormatError when the file cannot be read.
-    std::string Digest(const std::filesystem::path& AFile);
+    // A set AStop ends a file's hashing with FormatError.
+    std::string Digest(const std::filesystem::path& AFile,
+                       const std::atomic<bool>* AStop = nullptr);
     // The same; nullopt when there is no regular file of that name.
-    std::optional<std::string> DigestIfPresent(const std::filesystem::path& AFile);
+    std::optional<std::string> DigestIfPresent(const std::filesystem::path& AFile,
+                                               const std::atomic<bool>* AStop = nullptr);
     // Records the digest of a file just written whose bytes are known.
     void Remember(const std::filesystem::path& AFile, const std::string& ADigest);
     // Writes the cache file when something changed, beside it and renamed over it; entries of
@@ -46,7 +50,7 @@ private:
     void Load();
     // Hashes AFile when the cache holds no digest for this stamp.
     std::string DigestStamped(const std::filesystem::path& AFile, std::uintmax_t ASize,
-                              std::int64_t ATime);
+                              std::int64_t ATime, const std::atomic<bool>* AStop);
 
     std::filesystem::path FFile;
     mutable std::mutex FLock;

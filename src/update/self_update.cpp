@@ -33,15 +33,15 @@ bool TSelfUpdate::UpdateMySelf() {
     const TServerInfo& doc = FServerInfo;
     if (doc.LoginVerURL().empty())
         return false;
-    const auto print = [this](const std::string& AText) {
-        if (FContext.OnPrint)
-            FContext.OnPrint(AText);
-    };
-    print("正在检查登录器版本...");
+    Print("正在检查登录器版本...");
     // a launcher that could not be checked would be run unchecked, and one without a digest
     // would be fetched again at every start
     if (!IsDigest(doc.LoginVerMD5())) {
         TLogger::AddLog(std::string(kLogPrefix) + "服务器列表的LoginVerMD5不是32位十六进制摘要");
+        return false;
+    }
+    if (doc.LoginVerFile().empty()) {
+        TLogger::AddLog(std::string(kLogPrefix) + "服务器列表没有给出LoginVerFile");
         return false;
     }
     TUpdateItem item;
@@ -50,7 +50,9 @@ bool TSelfUpdate::UpdateMySelf() {
     item.SetDownKind(doc.LoginVerKind());
     item.SetPath("\\");
     item.SetFileName(doc.LoginVerFile());
-    item.SetCode(doc.LoginVerMD5());
+    // the digest is the launcher's own: an archive is checked by the launcher it holds
+    if (!doc.LoginVerZip())
+        item.SetCode(doc.LoginVerMD5());
     try {
         std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(item, FContext.Settings);
         if (!tool)
@@ -58,9 +60,9 @@ bool TSelfUpdate::UpdateMySelf() {
         tool->HomePath = FContext.GameFolder;
         tool->RARDLLFile = FContext.RARDLLFile;
         tool->OnProgress = FContext.OnProgress;
-        tool->OnPrint = [print](const TUpdateItem&, const std::string& AText) { print(AText); };
-        tool->OnCheckNeedUpdateEvent = [this](const TUpdateItem& AItem, bool& ANeed) {
-            ANeed = !SameText(Md5HexOfFile(FContext.RunningExecutable), AItem.Code());
+        tool->OnPrint = [this](const TUpdateItem&, const std::string& AText) { Print(AText); };
+        tool->OnCheckNeedUpdateEvent = [this, &doc](const TUpdateItem&, bool& ANeed) {
+            ANeed = !SameText(Md5HexOfFile(FContext.RunningExecutable), doc.LoginVerMD5());
         };
         if (!tool->CheckNeedUpdate())
             return false;
@@ -83,8 +85,7 @@ bool TSelfUpdate::UpdateMySelf() {
 bool TSelfUpdate::Replace(TUpdateTool& ATool) {
     const TServerInfo& doc = FServerInfo;
     try {
-        if (FContext.OnPrint)
-            FContext.OnPrint("正在下载新版登录器...");
+        Print("正在下载新版登录器...");
         ATool.Prepare();
         if (!ATool.DownloadWithRetries() || !ATool.DownloadMatches()) {
             TLogger::AddLog(
@@ -98,34 +99,22 @@ bool TSelfUpdate::Replace(TUpdateTool& ATool) {
         ATool.DeleteTempFile = false;
         std::vector<fs::path> sources;
         ATool.ExtractFiles(sources);
-        const GamePathResolver game(FContext.GameFolder);
-        platform::ReplacementPlan plan;
+        // only its files move on: the archive itself is not needed any more
         if (doc.LoginVerZip())
-            for (const std::u16string& entry : ATool.FileList())
-                plan.targets.push_back(game.Resolve(Utf16ToUtf8(entry)));
-        else
-            plan.targets.push_back(game.Resolve(doc.LoginVerFile()));
-        plan.sources = std::move(sources);
-        plan.runningExecutable = FContext.RunningExecutable;
-        plan.gameCopy = game.GameFolder() / FContext.RunningExecutable.filename();
-        plan.programToStart = game.Resolve(doc.LoginVerFile());
-        plan.extractFolder = ATool.ExtractPath();
-        plan.temporaryFolder = fs::temp_directory_path();
-        plan.process = FContext.Process;
-        // the new launcher must be runnable wherever it came from
-        const auto program =
-            std::find(plan.targets.begin(), plan.targets.end(), plan.programToStart);
-        if (program != plan.targets.end())
-            fs::permissions(plan.sources[static_cast<std::size_t>(program - plan.targets.begin())],
-                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-        if (FContext.OnPrint)
-            FContext.OnPrint("新版登录器已下载，正在重新启动...");
-        if (FContext.StartScript)
-            FContext.StartScript(plan);
-        else
-            platform::StartReplacement(plan);
-        FPlan = std::move(plan);
+            ATool.DeleteFile();
+        const platform::ReplacementPlan plan = MakePlan(ATool, std::move(sources));
+        Print("新版登录器已下载，正在重新启动...");
+        {
+            // a launcher that is closing must not come back
+            std::scoped_lock lock(FToolLock);
+            if (FAborted)
+                throw TUpdateError("stopped");
+            if (FContext.StartScript)
+                FContext.StartScript(plan);
+            else
+                platform::StartReplacement(plan);
+        }
+        FPlan = plan;
         return true;
     } catch (const std::exception& e) {
         TLogger::AddLog(std::string(kLogPrefix) + e.what());
@@ -133,6 +122,44 @@ bool TSelfUpdate::Replace(TUpdateTool& ATool) {
         ATool.DeleteTempFile = true;
         return false;
     }
+}
+
+platform::ReplacementPlan TSelfUpdate::MakePlan(const TUpdateTool& ATool,
+                                                std::vector<fs::path> ASources) const {
+    const TServerInfo& doc = FServerInfo;
+    const GamePathResolver game(FContext.GameFolder);
+    platform::ReplacementPlan plan;
+    if (doc.LoginVerZip())
+        for (const std::u16string& entry : ATool.FileList())
+            plan.targets.push_back(game.Resolve(Utf16ToUtf8(entry)));
+    else
+        plan.targets.push_back(game.Resolve(doc.LoginVerFile()));
+    plan.sources = std::move(ASources);
+    plan.runningExecutable = FContext.RunningExecutable;
+    plan.gameCopy = game.GameFolder() / FContext.RunningExecutable.filename();
+    plan.programToStart = game.Resolve(doc.LoginVerFile());
+    plan.extractFolder = ATool.ExtractPath();
+    plan.temporaryFolder = fs::temp_directory_path();
+    plan.process = FContext.Process;
+    for (const fs::path& target : plan.targets)
+        if (target == game.GameFolder() || fs::is_directory(target))
+            throw TUpdateError(target.string() + " is a folder, not a launcher file");
+    // the old launcher goes: the one that takes its place must be there and be the one named
+    const auto program = std::find(plan.targets.begin(), plan.targets.end(), plan.programToStart);
+    if (program == plan.targets.end())
+        throw TUpdateError("the download holds no " + doc.LoginVerFile());
+    const fs::path& source = plan.sources[static_cast<std::size_t>(program - plan.targets.begin())];
+    if (!SameText(Md5HexOfFile(source), doc.LoginVerMD5()))
+        throw TUpdateError("the launcher in the archive is not the one the list names");
+    // runnable wherever it came from
+    fs::permissions(source, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    return plan;
+}
+
+void TSelfUpdate::Print(const std::string& AText) const {
+    if (FContext.OnPrint)
+        FContext.OnPrint(AText);
 }
 
 void TSelfUpdate::Abort() {

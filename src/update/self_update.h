@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kelp {
 
@@ -33,8 +34,9 @@ class TSelfUpdate {
 public:
     TSelfUpdate(const TServerInfo& AServerInfo, TSelfUpdateContext AContext);
 
-    // True when the new version is downloaded, matches LoginVerMD5 and the script that installs
-    // it has been started: the launcher must end now. False when there is nothing to do or it
+    // True when the new version is downloaded, its launcher (the file itself, or the one named
+    // LoginVerFile in the archive) matches LoginVerMD5, and the script that installs it has been
+    // started: the launcher must end now. False when there is nothing to do or it
     // failed (the reason is logged); the launcher then goes on as it is.
     bool UpdateMySelf();
     // Any thread: a running download fails.
@@ -45,6 +47,11 @@ public:
 
 private:
     bool Replace(TUpdateTool& ATool);
+    // Where each unpacked file goes. TUpdateError unless the launcher to start is among them,
+    // matches LoginVerMD5, and no target is a folder.
+    platform::ReplacementPlan MakePlan(const TUpdateTool& ATool,
+                                       std::vector<std::filesystem::path> ASources) const;
+    void Print(const std::string& AText) const;
 
     const TServerInfo& FServerInfo;
     TSelfUpdateContext FContext;

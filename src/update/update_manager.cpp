@@ -109,7 +109,7 @@ std::vector<bool> TUpdateManager::PrepareDigests(TutDownType ADownType, TDigestC
             try {
                 const fs::path file = resolver.Resolve(
                     TUpdateTool::RelativePathOf(item, FServerInfo.ResFolder()) + item.FileName());
-                const std::optional<std::string> digest = ACache.DigestIfPresent(file);
+                const std::optional<std::string> digest = ACache.DigestIfPresent(file, &FAborted);
                 current[static_cast<std::size_t>(checked[i])] =
                     digest && SameText(*digest, item.Code());
             } catch (const std::exception&) {

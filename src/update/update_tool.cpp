@@ -164,7 +164,8 @@ bool TUpdateTool::CheckNeedUpdate() {
         return true;
     if (FUpdateItem.Code().empty())
         return false;
-    const std::string digest = DigestCache ? DigestCache->Digest(file) : Md5HexOfFile(file);
+    const std::string digest = DigestCache ? DigestCache->Digest(file, &FAborted)
+                                           : Md5HexOfFile(file, [this] { return FAborted.load(); });
     return !SameText(digest, FUpdateItem.Code());
 }
 

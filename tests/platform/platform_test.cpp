@@ -6,6 +6,7 @@
 #include "platform/scripts.h"
 #include "platform/shortcut.h"
 #include "scoped_env.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -371,12 +372,46 @@ TEST(Scripts, BatchReplacementAsWindowsRunsIt) {
         hostile.targets = {bad};
         EXPECT_THROW(BatchReplacementScript(hostile), std::invalid_argument) << bad;
     }
-    // sh quotes those, but not a line break
+    // sh quotes those, but not a line break; and it needs a process to wait for
+    ReplacementPlan waitsForNothing = plain;
+    EXPECT_THROW(ShellReplacementScript(waitsForNothing), std::invalid_argument);
     ReplacementPlan broken = plain;
+    broken.process = 1;
     broken.sources = {"/tmp/a\nb"};
     EXPECT_THROW(ShellReplacementScript(broken), std::invalid_argument);
     broken.sources = {};
     EXPECT_THROW(ShellReplacementScript(broken), std::invalid_argument);
+}
+
+// A file that cannot be put in place changes no target: the copies made so far go, the
+// script goes, and nothing is started.
+TEST(Scripts, AFailedCopyReplacesNothing) {
+    const test::TempFolder dir("kelp-replace-");
+    const fs::path game = dir.Path() / "game";
+    fs::create_directories(game);
+    std::ofstream(game / "login") << "old";
+    std::ofstream(game / "Data") << "a file where the archive has a folder";
+    std::ofstream(dir.Path() / "new-login") << "#!/bin/sh\ntouch started\n";
+    std::ofstream(dir.Path() / "readme") << "new";
+    ReplacementPlan plan;
+    plan.runningExecutable = game / "login";
+    plan.programToStart = game / "login";
+    plan.targets = {game / "login", game / "Data" / "readme"};
+    plan.sources = {dir.Path() / "new-login", dir.Path() / "readme"};
+    plan.extractFolder = dir.Path();
+    plan.temporaryFolder = fs::temp_directory_path();
+    const pid_t running = ::fork();
+    if (running == 0)
+        ::_exit(0);
+    ::waitpid(running, nullptr, 0);
+    plan.process = running;
+    const fs::path script = RunScript(ShellReplacementScript(plan));
+    EXPECT_TRUE(Eventually([&] { return !fs::exists(script); }));
+    std::ifstream old(game / "login");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+    EXPECT_FALSE(fs::exists(game / ".login.kelp-new"));
+    EXPECT_TRUE(fs::exists(dir.Path() / "new-login"));
+    EXPECT_FALSE(fs::exists(game / "started"));
 }
 
 } // namespace

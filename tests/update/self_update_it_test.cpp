@@ -127,6 +127,11 @@ TEST_F(SelfUpdate, ReplacesThePlainFileOnceTheLauncherHasEnded) {
         fs::canonical(game_));
     EXPECT_TRUE(Eventually([&] { return !fs::exists(plan.sources.front()); }));
     EXPECT_EQ(lines_.back(), "新版登录器已下载，正在重新启动...");
+    // runnable, and the next start finds itself current
+    EXPECT_NE(fs::status(Running()).permissions() & fs::perms::owner_exec, fs::perms::none);
+    TSelfUpdate again(info_, Context(false));
+    EXPECT_FALSE(again.UpdateMySelf());
+    EXPECT_EQ(scripts_, 0);
 }
 
 TEST_F(SelfUpdate, ReplacesEveryFileOfAnArchive) {
@@ -137,7 +142,8 @@ TEST_F(SelfUpdate, ReplacesEveryFileOfAnArchive) {
     WriteFile(source / "Data" / "readme.txt", "what is new");
     ASSERT_TRUE(test::MakeRarArchive(KELP_RAR, site_.Root() / "login.rar", source, {},
                                      {"login", "Data/readme.txt"}));
-    List("/login.rar", Md5(ReadFile(site_.Root() / "login.rar")), true);
+    // the digest is the launcher's, not the archive's
+    List("/login.rar", Md5(kNewLauncher), true);
     WriteFile(game_ / "data" / "readme.txt", "old notes");
     TSelfUpdate update(info_, Context(true));
     ASSERT_TRUE(update.UpdateMySelf());
@@ -151,6 +157,35 @@ TEST_F(SelfUpdate, ReplacesEveryFileOfAnArchive) {
     EXPECT_EQ(ReadFile(Running()), kNewLauncher);
     EXPECT_EQ(ReadFile(game_ / "data" / "readme.txt"), "what is new");
     EXPECT_TRUE(Eventually([&] { return !fs::exists(plan.extractFolder); }));
+    // the next start is the version asked for: nothing is fetched again
+    lines_.clear();
+    TSelfUpdate again(info_, Context(false));
+    EXPECT_FALSE(again.UpdateMySelf());
+    EXPECT_EQ(scripts_, 0);
+}
+
+// The launcher is replaced only by the one the list names: an archive must hold it, and it
+// must match; nothing else in the download can stand in for it.
+TEST_F(SelfUpdate, ArchivesMustHoldTheNamedLauncher) {
+    if (std::string(KELP_RAR).empty())
+        GTEST_SKIP() << "the rar command is not installed";
+    const fs::path source = folder_.Path() / "release";
+    WriteFile(source / "login", "a launcher built by someone else");
+    WriteFile(source / "Data" / "readme.txt", "what is new");
+    ASSERT_TRUE(test::MakeRarArchive(KELP_RAR, site_.Root() / "other.rar", source, {},
+                                     {"login", "Data/readme.txt"}));
+    ASSERT_TRUE(test::MakeRarArchive(KELP_RAR, site_.Root() / "nologin.rar", source, {},
+                                     {"Data/readme.txt"}));
+    for (const std::string archive : {"/other.rar", "/nologin.rar"}) {
+        List(archive, Md5(kNewLauncher), true);
+        TSelfUpdate update(info_, Context(false));
+        EXPECT_FALSE(update.UpdateMySelf()) << archive;
+        EndRunning();
+        EXPECT_EQ(scripts_, 0) << archive;
+        EXPECT_TRUE(Requested(archive)) << archive;
+        EXPECT_EQ(ReadFile(Running()), "the old launcher") << archive;
+        EXPECT_FALSE(fs::exists(game_ / "Data")) << archive;
+    }
 }
 
 TEST_F(SelfUpdate, NothingIsReplacedUnlessTheDownloadMatches) {

@@ -26,7 +26,8 @@ class ProgressThrottle {
 public:
     bool Due(std::int64_t total, std::int64_t done) {
         const auto now = std::chrono::steady_clock::now();
-        if (done < total && now - last_ < std::chrono::milliseconds(40))
+        // the last report always goes; an unknown total has no last
+        if ((total <= 0 || done < total) && now - last_ < std::chrono::milliseconds(40))
             return false;
         last_ = now;
         return true;
