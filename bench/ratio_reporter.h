@@ -23,11 +23,16 @@ public:
     }
 
     // baseline time / ours: above 1 means ours is faster.
+    // Without a goal, for a ceiling the goal is measured against.
     void PrintRatio(const std::string& ours, const std::string& baseline, const std::string& what,
-                    double goal) const {
-        if (Has(ours, baseline))
-            std::cout << what << ": " << Best(baseline) / Best(ours) << " best, "
-                      << Median(baseline) / Median(ours) << " median (goal >= " << goal << ")\n";
+                    std::optional<double> goal = {}) const {
+        if (!Has(ours, baseline))
+            return;
+        std::cout << what << ": " << Best(baseline) / Best(ours) << " best, "
+                  << Median(baseline) / Median(ours) << " median";
+        if (goal)
+            std::cout << " (goal >= " << *goal << ")";
+        std::cout << "\n";
     }
 
     // our time / baseline: below 1 means ours is faster.

@@ -2,7 +2,7 @@
 // command line writing the same file from nginx on loopback, in the same run, repetitions
 // interleaved. curl's side is the time curl itself reports (-w %{time_total}). Reported as a
 // throughput ratio (goal: at least 0.9 of curl's). The file is 512 MiB unless KELP_BENCH_MIB
-// names another size.
+// names another size. The MD5 of the file alone shows the ceiling of that ratio.
 
 #include "base/md5.h"
 #include "nginx_server.h"
@@ -84,11 +84,25 @@ void CurlToFile(benchmark::State& state) {
     }
 }
 
+// The digest alone, of the same file read from the page cache: MD5 cannot be split over cores,
+// so no download that takes it can be faster. The ceiling of the ratio above.
+void Md5Alone(benchmark::State& state) {
+    Site& site = TheSite();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const std::string digest = kelp::Md5HexOfFile(site.server.Root() / "patch.rar");
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (digest != site.code)
+            state.SkipWithError("the digest differs");
+    }
+}
+
 #define KELP_UPDATE_BENCH(name)                                                                    \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)
 
 KELP_UPDATE_BENCH(UpdateDownload);
 KELP_UPDATE_BENCH(CurlToFile);
+KELP_UPDATE_BENCH(Md5Alone);
 
 } // namespace
 
@@ -101,6 +115,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("UpdateDownload", "CurlToFile",
                         "throughput ratio update download with digest / curl -o file", 0.9);
+    reporter.PrintRatio("Md5Alone", "CurlToFile",
+                        "ceiling: throughput ratio MD5 alone of the file / curl -o file");
     benchmark::Shutdown();
     return 0;
 }

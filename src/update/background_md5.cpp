@@ -22,14 +22,46 @@ void TBackgroundMd5::Update(std::string_view ABytes) {
         return;
     std::unique_lock lock(FLock);
     FChanged.wait(lock, [this] { return FQueued < kMaxQueued; });
-    // curl hands small pieces: gathered, they cost the thread fewer wake-ups
-    if (!FQueue.empty() && FQueue.back().size() < kPiece)
-        FQueue.back().append(ABytes);
-    else
-        FQueue.emplace_back(ABytes);
+    // curl hands small pieces: gathered into whole ones, they wake the thread once a piece
+    if (FQueue.empty() || FQueue.back().size() >= kPiece) {
+        if (FSpare.empty()) {
+            FQueue.emplace_back();
+            FQueue.back().reserve(kPiece + (64 << 10));
+        } else {
+            FQueue.push_back(std::move(FSpare.back()));
+            FSpare.pop_back();
+        }
+    }
+    std::string& piece = FQueue.back();
+    piece.append(ABytes);
     FQueued += ABytes.size();
+    const bool whole = piece.size() >= kPiece;
+    lock.unlock();
+    if (whole)
+        FChanged.notify_all();
+}
+
+void TBackgroundMd5::Push(std::string&& APiece) {
+    if (APiece.empty())
+        return;
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [this] { return FQueued < kMaxQueued; });
+    FQueued += APiece.size();
+    FQueue.push_back(std::move(APiece));
     lock.unlock();
     FChanged.notify_all();
+}
+
+std::string TBackgroundMd5::Spare() {
+    std::scoped_lock lock(FLock);
+    if (FSpare.empty()) {
+        std::string piece;
+        piece.reserve(kPiece + (64 << 10));
+        return piece;
+    }
+    std::string piece = std::move(FSpare.back());
+    FSpare.pop_back();
+    return piece;
 }
 
 std::string TBackgroundMd5::FinalHex() {
@@ -45,15 +77,21 @@ std::string TBackgroundMd5::FinalHex() {
 void TBackgroundMd5::Run() {
     std::unique_lock lock(FLock);
     for (;;) {
-        FChanged.wait(lock, [this] { return !FQueue.empty() || FDone; });
+        // the last piece, while it is still filling, is left to the producer until the end
+        FChanged.wait(lock, [this] {
+            return FDone || FQueue.size() > 1 ||
+                   (!FQueue.empty() && FQueue.front().size() >= kPiece);
+        });
         if (FQueue.empty())
             return;
-        const std::string piece = std::move(FQueue.front());
+        std::string piece = std::move(FQueue.front());
         FQueue.pop_front();
         lock.unlock();
         FMd5.Update(AsBytes(piece));
         lock.lock();
         FQueued -= piece.size();
+        piece.clear();
+        FSpare.push_back(std::move(piece));
         FChanged.notify_all();
     }
 }

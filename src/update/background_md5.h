@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace kelp {
 
@@ -25,18 +26,25 @@ public:
 
     // Copies ABytes for the hashing thread; waits while it is kMaxQueued behind.
     void Update(std::string_view ABytes);
+    // Hands a whole piece over without a copy; waits as Update does.
+    void Push(std::string&& APiece);
+    // An empty buffer for the next piece, with the room of one already hashed when there is one.
+    std::string Spare();
+
+    static constexpr std::size_t kPiece = 1 << 20;
     // Waits for everything queued; 32 upper-case hex digits. The object is not used after it.
     std::string FinalHex();
 
 private:
     static constexpr std::size_t kMaxQueued = 32 << 20;
-    static constexpr std::size_t kPiece = 1 << 20;
 
     void Run();
 
     std::mutex FLock;
     std::condition_variable FChanged;
+    // whole pieces at the front for the hashing thread; the last may still be filling
     std::deque<std::string> FQueue;
+    std::vector<std::string> FSpare; // hashed pieces, kept for their buffers
     std::size_t FQueued = 0;
     bool FDone = false;
     Md5 FMd5;

@@ -16,8 +16,12 @@
 #include "update/share_update_tools.h"
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -446,29 +450,50 @@ std::string TUpdateTool::UrlEncoded(std::string_view AText) {
 }
 
 TUpdateTool::TTempWriter::TTempWriter(const fs::path& AFile, std::int64_t AMaxSize)
-    : FStream(AFile, std::ios::binary | std::ios::trunc)
+    : FFile(AFile)
+    , FDescriptor(::open(AFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC))
     , FMd5(std::make_unique<TBackgroundMd5>())
     , FMaxSize(AMaxSize) {
-    if (!FStream)
+    if (FDescriptor < 0)
         throw TUpdateError("cannot write " + AFile.string());
+    FPending = FMd5->Spare();
 }
 
-TUpdateTool::TTempWriter::~TTempWriter() = default;
+TUpdateTool::TTempWriter::~TTempWriter() {
+    if (FDescriptor >= 0)
+        ::close(FDescriptor);
+}
 
 void TUpdateTool::TTempWriter::Write(std::string_view ABytes) {
     if (FWritten + static_cast<std::int64_t>(ABytes.size()) > FMaxSize)
         throw TUpdateError("the download grows past " + std::to_string(FMaxSize) + " bytes");
-    FStream.write(ABytes.data(), static_cast<std::streamsize>(ABytes.size()));
-    if (!FStream)
-        throw TUpdateError("cannot write the temporary file");
-    FMd5->Update(ABytes);
+    // gathered into pieces of a MiB: one write each, and the piece itself goes to the digest
+    FPending.append(ABytes);
     FWritten += static_cast<std::int64_t>(ABytes.size());
+    if (FPending.size() >= TBackgroundMd5::kPiece)
+        Flush();
+}
+
+void TUpdateTool::TTempWriter::Flush() {
+    for (std::size_t done = 0; done < FPending.size();) {
+        const ssize_t n = ::write(FDescriptor, FPending.data() + done, FPending.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw TUpdateError("cannot write " + FFile.string() + ": " +
+                               std::strerror(n < 0 ? errno : EIO));
+        done += static_cast<std::size_t>(n);
+    }
+    FMd5->Push(std::move(FPending));
+    FPending = FMd5->Spare();
 }
 
 std::string TUpdateTool::TTempWriter::Finish() {
-    FStream.close();
-    if (FStream.fail())
-        throw TUpdateError("cannot write the temporary file");
+    Flush();
+    // a file system that writes late (NFS, a full quota) may only tell now
+    const int descriptor = std::exchange(FDescriptor, -1);
+    if (::close(descriptor) != 0 && errno != EINTR)
+        throw TUpdateError("cannot write " + FFile.string() + ": " + std::strerror(errno));
     return FMd5->FinalHex();
 }
 

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -167,7 +166,11 @@ protected:
         std::string Finish();
 
     private:
-        std::ofstream FStream;
+        void Flush();
+
+        std::filesystem::path FFile;
+        int FDescriptor;
+        std::string FPending;
         std::unique_ptr<TBackgroundMd5> FMd5;
         std::int64_t FWritten = 0;
         std::int64_t FMaxSize;
