@@ -24,6 +24,25 @@ TEST(BackgroundMd5, EqualsTheDigestTakenInLine) {
         EXPECT_EQ(md5.FinalHex(), Md5Hex(AsBytes(std::string_view(data).substr(0, total))))
             << piece;
     }
+    // whole pieces handed over between copied ones keep their place
+    {
+        TBackgroundMd5 md5;
+        std::size_t at = 0;
+        for (int i = 0; at < data.size(); ++i) {
+            const std::size_t size =
+                std::min<std::size_t>(i % 3 == 0 ? 70000 : 1 << 20, data.size() - at);
+            const std::string_view bytes = std::string_view(data).substr(at, size);
+            if (i % 2 == 0) {
+                md5.Update(bytes);
+            } else {
+                std::string piece = md5.Spare();
+                piece.assign(bytes);
+                md5.Push(std::move(piece));
+            }
+            at += size;
+        }
+        EXPECT_EQ(md5.FinalHex(), Md5Hex(AsBytes(data)));
+    }
     EXPECT_EQ(TBackgroundMd5().FinalHex(), Md5Hex({}));
     // dropped half-way: the thread ends with it
     TBackgroundMd5 dropped;
