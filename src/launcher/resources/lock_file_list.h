@@ -31,8 +31,6 @@ public:
     void Unlock(std::uint32_t AClientFlags, Clock::time_point ANow, bool ATry = false);
 
     std::size_t Count() const;
-    // Holds the list for a whole merge pass.
-    std::mutex& Lock() const { return FLock; }
 
 private:
     struct TLockFileItem {
