@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -54,6 +55,12 @@ std::string UpperHex(ByteView bytes) {
 
 std::string Md5Hex(ByteView data) {
     return UpperHex(Md5Of(data));
+}
+
+bool IsMd5Hex(std::string_view text) {
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+               return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+           });
 }
 
 std::string Md5HexOfFile(const std::filesystem::path& file, const std::function<bool()>& stopped) {

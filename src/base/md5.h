@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kelp {
 
@@ -34,6 +35,8 @@ private:
 Md5Digest Md5Of(ByteView data);
 std::string UpperHex(ByteView bytes);
 std::string Md5Hex(ByteView data);
+// Whether text is 32 hex digits, in either case.
+bool IsMd5Hex(std::string_view text);
 // Read in pieces, so a large file costs no more memory than a small one. When stopped answers
 // true between pieces, FormatError ends the reading.
 std::string Md5HexOfFile(const std::filesystem::path& file,

@@ -25,15 +25,6 @@ template <class Number> bool ParseNumber(std::string_view AText, Number& AValue)
     return error == std::errc() && end == AText.data() + AText.size();
 }
 
-bool IsDigest(std::string_view AText) {
-    if (AText.size() != 32)
-        return false;
-    for (const char c : AText)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
-    return true;
-}
-
 struct TStamp {
     std::uintmax_t Size;
     std::int64_t Time; // nanoseconds
@@ -81,7 +72,7 @@ void TDigestCache::Load() {
         if (c == std::string::npos || c + 1 >= line.size() ||
             !ParseNumber(std::string_view(line).substr(0, a), entry.Size) ||
             !ParseNumber(std::string_view(line).substr(a + 1, b - a - 1), entry.Time) ||
-            !IsDigest(std::string_view(line).substr(b + 1, c - b - 1)))
+            !IsMd5Hex(std::string_view(line).substr(b + 1, c - b - 1)))
             return; // damaged: start afresh
         entry.Digest = line.substr(b + 1, c - b - 1);
         entries[line.substr(c + 1)] = std::move(entry);
@@ -131,7 +122,7 @@ std::string TDigestCache::DigestStamped(const fs::path& AFile, std::uintmax_t AS
 
 void TDigestCache::Remember(const fs::path& AFile, const std::string& ADigest) {
     const std::string key = AFile.string();
-    if (!IsDigest(ADigest) || key.find('\n') != std::string::npos)
+    if (!IsMd5Hex(ADigest) || key.find('\n') != std::string::npos)
         return;
     const TStamp stamp = StampOf(AFile);
     std::scoped_lock lock(FLock);

@@ -1,22 +1,13 @@
 #include "update/file_down_manager.h"
 
+#include "base/file_name.h"
+
 namespace kelp {
-
-namespace {
-
-std::string Upper(std::string AText) {
-    for (char& c : AText)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return AText;
-}
-
-} // namespace
 
 bool TFileDownManager::AddFile(const std::string& FileName, const std::string& Url,
                                TupDownKind DownKind, bool Zip, bool MiniServer,
                                const std::string& Path) {
-    std::string key = Upper(FileName);
+    std::string key = AsciiUpperCase(FileName);
     std::scoped_lock lock(FLock);
     if (FItems.contains(key))
         return false;
@@ -33,7 +24,7 @@ bool TFileDownManager::AddFile(const std::string& FileName, const std::string& U
 
 std::optional<TFileItem> TFileDownManager::FindFile(const std::string& FileName) const {
     std::scoped_lock lock(FLock);
-    const auto found = FItems.find(Upper(FileName));
+    const auto found = FItems.find(AsciiUpperCase(FileName));
     if (found == FItems.end())
         return std::nullopt;
     return *found->second;

@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::string_view kLogPrefix = "自我更新失败:";
 
-bool IsDigest(const std::string& AText) {
-    return AText.size() == 32 && std::all_of(AText.begin(), AText.end(),
-                                             [](unsigned char c) { return std::isxdigit(c) != 0; });
-}
-
 } // namespace
 
 TSelfUpdate::TSelfUpdate(const TServerInfo& AServerInfo, TSelfUpdateContext AContext)
@@ -36,7 +31,7 @@ bool TSelfUpdate::UpdateMySelf() {
     Print("正在检查登录器版本...");
     // a launcher that could not be checked would be run unchecked, and one without a digest
     // would be fetched again at every start
-    if (!IsDigest(doc.LoginVerMD5())) {
+    if (!IsMd5Hex(doc.LoginVerMD5())) {
         TLogger::AddLog(std::string(kLogPrefix) + "服务器列表的LoginVerMD5不是32位十六进制摘要");
         return false;
     }

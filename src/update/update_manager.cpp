@@ -24,7 +24,7 @@ TUpdateManager::~TUpdateManager() = default;
 
 void TUpdateManager::DownloadBy(TutDownType ADownType) {
     std::optional<TDigestCache> cache;
-    std::vector<bool> current;
+    std::vector<char> current;
     if (!DigestCacheFile.empty()) {
         cache.emplace(DigestCacheFile);
         current = PrepareDigests(ADownType, *cache);
@@ -92,7 +92,7 @@ void TUpdateManager::RunItem(const TUpdateItem& AItem, TDigestCache* ACache) {
     FTool.reset();
 }
 
-std::vector<bool> TUpdateManager::PrepareDigests(TutDownType ADownType, TDigestCache& ACache) {
+std::vector<char> TUpdateManager::PrepareDigests(TutDownType ADownType, TDigestCache& ACache) {
     const TUpdateItems& items = FServerInfo.UpdateItems();
     std::vector<int> checked;
     for (int i = 0; i < items.Count(); ++i) {
@@ -124,7 +124,7 @@ std::vector<bool> TUpdateManager::PrepareDigests(TutDownType ADownType, TDigestC
             helpers.emplace_back(work);
         work();
     }
-    return {current.begin(), current.end()};
+    return current;
 }
 
 void TUpdateManager::Abort() {

@@ -48,7 +48,7 @@ public:
 private:
     // Checks the existing files that the pass's items name with a Code, on every core: for
     // each item index, whether its file is there and matches.
-    std::vector<bool> PrepareDigests(TutDownType ADownType, TDigestCache& ACache);
+    std::vector<char> PrepareDigests(TutDownType ADownType, TDigestCache& ACache);
     void RunItem(const TUpdateItem& AItem, TDigestCache* ACache);
 
     const TServerInfo& FServerInfo;

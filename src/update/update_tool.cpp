@@ -7,6 +7,7 @@
 #include "base/text_compare.h"
 #include "base/utf.h"
 #include "net/http_session.h"
+#include "platform/process.h"
 #include "update/album_update_tool.h"
 #include "update/background_md5.h"
 #include "update/digest_cache.h"
@@ -86,13 +87,11 @@ std::string WithBackslash(std::string APath) {
 } // namespace
 
 fs::path MakeTempFile() {
-    std::string pattern = (fs::temp_directory_path() / "tmpXXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw TUpdateError("cannot create a temporary file in " +
-                           fs::temp_directory_path().string());
-    ::close(fd);
-    return pattern;
+    try {
+        return platform::CreateTemporaryFile("");
+    } catch (const std::exception& e) {
+        throw TUpdateError(e.what());
+    }
 }
 
 std::unique_ptr<TUpdateTool> TUpdateTool::CreateTool(const TUpdateItem& AUpdateItem,

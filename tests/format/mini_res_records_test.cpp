@@ -8,6 +8,7 @@
 #include "format/resources/mini_res_frames.h"
 #include "format/resources/mini_res_paths.h"
 #include "format/resources/mini_res_records.h"
+#include "format/resources/mini_site.h"
 
 #include <gtest/gtest.h>
 
@@ -115,13 +116,13 @@ TEST(MiniResPaths, ZFilesInflateWithinTheirBound) {
     Bytes zfile(36, 0xEE);
     const Bytes packed = ZlibCompress(AsBytes(text));
     zfile.insert(zfile.end(), packed.begin(), packed.end());
-    const Bytes content = ResourceFileContent(zfile, 1 << 20);
+    const Bytes content = DecodeZFile(zfile, 1 << 20);
     EXPECT_EQ(std::string(content.begin(), content.end()), text);
-    EXPECT_THROW(ResourceFileContent(zfile, 1000), FormatError); // past the bound
-    EXPECT_THROW(ResourceFileContent(ByteView(zfile).first(20), 1 << 20), FormatError);
+    EXPECT_THROW(DecodeZFile(zfile, 1000), FormatError); // past the bound
+    EXPECT_THROW(DecodeZFile(ByteView(zfile).first(20), 1 << 20), FormatError);
     Bytes damaged = zfile;
     damaged[40] ^= 0xFF;
-    EXPECT_THROW(ResourceFileContent(damaged, 1 << 20), FormatError);
+    EXPECT_THROW(DecodeZFile(damaged, 1 << 20), FormatError);
 }
 
 } // namespace

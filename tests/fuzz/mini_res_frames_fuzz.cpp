@@ -7,6 +7,7 @@
 #include "format/resources/mini_res_frames.h"
 #include "format/resources/mini_res_paths.h"
 #include "format/resources/mini_res_records.h"
+#include "format/resources/mini_site.h"
 
 #include <cstdlib>
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = end;
     }
     try {
-        if (ResourceFileContent(AsBytes(input), 1 << 20).size() > (1 << 20))
+        if (DecodeZFile(AsBytes(input), 1 << 20).size() > (1 << 20))
             std::abort();
     } catch (const FormatError&) {
     }

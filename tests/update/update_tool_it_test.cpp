@@ -295,12 +295,12 @@ TEST_F(UpdateTool, CachedPassesCheckAgainWhatAnEarlierItemWrote) {
         {"/new.bin", "a.bin", "new"},      // fetched: a.bin now holds "new"
         {"/old.bin", "a.bin", "old"},      // was current before the pass, is not now
     };
-    for (const auto& spec : items) {
+    for (const auto& entry : items) {
         TUpdateItem& item = info.UpdateItems().Add();
-        item.SetUrl(site_.Url(spec.Url));
-        item.SetFileName(spec.FileName);
+        item.SetUrl(site_.Url(entry.Url));
+        item.SetFileName(entry.FileName);
         item.SetPath("Data");
-        item.SetCode(Md5Hex(AsBytes(std::string_view(spec.Content))));
+        item.SetCode(Md5Hex(AsBytes(std::string_view(entry.Content))));
     }
     std::vector<std::string> lines;
     const auto pass = [&] {
@@ -550,14 +550,14 @@ TEST_F(UpdateTool, ManagerRunsTheEnabledItemsOfOneKindInOrder) {
         {"/a.bin", "evil.bin", "..", true, TutDownType::dtSystem}, // refused; the pass goes on
         {"/c.bin", "c.bin", ".\\Map", true, TutDownType::dtSystem},
     };
-    for (const auto& spec : items) {
+    for (const auto& entry : items) {
         TUpdateItem& item = info.UpdateItems().Add();
-        item.SetUrl(site_.Url(spec.Url));
-        item.SetFileName(spec.FileName);
-        item.SetPath(spec.Path);
-        item.SetEnable(spec.Enable);
-        item.SetDownType(spec.Type);
-        item.SetDownKind(spec.Kind);
+        item.SetUrl(site_.Url(entry.Url));
+        item.SetFileName(entry.FileName);
+        item.SetPath(entry.Path);
+        item.SetEnable(entry.Enable);
+        item.SetDownType(entry.Type);
+        item.SetDownKind(entry.Kind);
     }
     TUpdateManager manager(info);
     manager.HomePath = Game();

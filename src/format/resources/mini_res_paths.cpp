@@ -1,27 +1,19 @@
 #include "format/resources/mini_res_paths.h"
 
-#include "base/format_error.h"
-#include "base/zlib_stream.h"
+#include "format/resources/mini_site.h"
+
+#include <charconv>
 
 namespace kelp {
 
-namespace {
-
-constexpr std::size_t kZHeader = 36;
-
-} // namespace
-
 std::string ResourceUrl(std::string_view ASite, std::string_view AName, bool AImagePart) {
     std::string path(AName);
-    if (AImagePart) {
-        // directory + n + "/" + n + x, n the bare name and x the extension with its part number
-        const std::size_t slash = AName.find_last_of("\\/");
-        const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-        const std::size_t dot = AName.rfind('.');
-        const std::size_t end = dot == std::string_view::npos || dot < start ? AName.size() : dot;
-        const std::string_view bare = AName.substr(start, end - start);
-        path = std::string(AName.substr(0, start)) + std::string(bare) + "/" + std::string(bare) +
-               std::string(AName.substr(end));
+    // the part number the service appended to the library's name
+    const std::size_t digits = AName.find_last_not_of("0123456789") + 1;
+    if (AImagePart && digits < AName.size()) {
+        std::int32_t part = 0;
+        std::from_chars(AName.data() + digits, AName.data() + AName.size(), part);
+        path = SitePartPath(AName.substr(0, digits), part);
     }
     for (char& c : path)
         if (c == '\\')
@@ -49,13 +41,6 @@ std::optional<std::string> SoundFileName(std::string_view AName, TSoundFormat AF
     const bool hasExtension =
         dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
     return std::string(AName.substr(0, hasExtension ? dot : AName.size())) + extension;
-}
-
-Bytes ResourceFileContent(ByteView AZFile, std::size_t AMaxSize) {
-    if (AZFile.size() < kZHeader)
-        throw FormatError("a .z file shorter than its " + std::to_string(kZHeader) +
-                          "-byte header");
-    return ZlibDecompress(AZFile.subspan(kZHeader), AMaxSize);
 }
 
 } // namespace kelp

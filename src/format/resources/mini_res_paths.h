@@ -1,9 +1,8 @@
 #pragma once
 
-// Where the resource site keeps what a micro client asks for, and how a downloaded ".z" file
-// becomes the file itself.
+// Where the resource site keeps what a micro client asks for (the site's layout itself is in
+// mini_site.h; a downloaded ".z" file is read with DecodeZFile there).
 
-#include "base/bytes.h"
 #include "format/resources/image_part_info.h"
 
 #include <optional>
@@ -20,9 +19,5 @@ std::string ResourceUrl(std::string_view ASite, std::string_view AName, bool AIm
 // AName with its extension replaced by the one of AFormat (".wav", ".mp3", ".ogg"); nullopt for
 // sfNone.
 std::optional<std::string> SoundFileName(std::string_view AName, TSoundFormat AFormat);
-
-// What a ".z" file holds: 36 bytes the service does not read, then a zlib stream. FormatError
-// when it is shorter, damaged, or inflates past AMaxSize.
-Bytes ResourceFileContent(ByteView AZFile, std::size_t AMaxSize);
 
 } // namespace kelp

@@ -57,10 +57,10 @@ Bytes EncodeZFile(ByteView plain) {
     return out;
 }
 
-Bytes DecodeZFile(ByteView zFile) {
+Bytes DecodeZFile(ByteView zFile, std::size_t maxSize) {
     if (zFile.size() < kZHeadSize)
         throw FormatError("a .z file is shorter than its 36-byte head");
-    return ZlibDecompress(zFile.subspan(kZHeadSize));
+    return ZlibDecompress(zFile.subspan(kZHeadSize), maxSize);
 }
 
 } // namespace kelp

@@ -6,6 +6,7 @@
 // paths; the launcher turns backslashes into slashes after the site's address.
 
 #include "base/bytes.h"
+#include "base/zlib_stream.h"
 
 #include <cstdint>
 #include <string>
@@ -27,7 +28,8 @@ bool IsSoundFile(std::string_view fileName);
 // MD5 of the plain bytes, 8 zero bytes), then a zlib stream of the file.
 inline constexpr std::size_t kZHeadSize = 36;
 Bytes EncodeZFile(ByteView plain);
-// Skips the 36 bytes unread, as the launcher does, and inflates the rest.
-Bytes DecodeZFile(ByteView zFile);
+// Skips the 36 bytes unread, as the launcher does, and inflates the rest; FormatError when it
+// is shorter, damaged, or inflates past maxSize.
+Bytes DecodeZFile(ByteView zFile, std::size_t maxSize = kMaxInflatedSize);
 
 } // namespace kelp
