@@ -128,7 +128,7 @@ TEST(Scripts, RelocationRunsInATemporaryFolder) {
     const fs::path old = dir / "old" / "launcher";
     const fs::path copy = dir / kGame / "launcher";
     std::ofstream(old) << "old";
-    std::ofstream(copy) << "#!/bin/sh\npwd > started\n";
+    std::ofstream(copy) << "#!/bin/sh\npwd > started.part && mv started.part started\n";
     fs::permissions(copy, fs::perms::owner_all);
 
     const pid_t running = ::fork(); // stands for the launcher that is ending

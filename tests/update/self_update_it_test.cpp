@@ -42,8 +42,10 @@ template <class Condition> bool Eventually(Condition ACondition) {
     return true;
 }
 
-// The new launcher: says where it was started, then ends.
-constexpr std::string_view kNewLauncher = "#!/bin/sh\npwd > started\n";
+// The new launcher: says where it was started, then ends. The answer appears whole (renamed
+// into place) so that a test never reads it half written.
+constexpr std::string_view kNewLauncher =
+    "#!/bin/sh\npwd > started.part && mv started.part started\n";
 
 class SelfUpdate : public testing::Test {
 protected:
