@@ -1,7 +1,10 @@
 #pragma once
 
 #include "base/bytes.h"
+#include "base/format_error.h"
 
+#include <filesystem>
+#include <fstream>
 #include <istream>
 
 namespace kelp {
@@ -30,6 +33,17 @@ inline Bytes ReadRest(std::istream& in) {
         if (!in)
             break;
     }
+    return data;
+}
+
+// The whole of a file; FormatError naming it when it cannot be opened or read.
+inline Bytes ReadWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw FormatError("cannot open " + file.string());
+    Bytes data = ReadRest(in);
+    if (in.bad())
+        throw FormatError("cannot read " + file.string());
     return data;
 }
 

@@ -50,4 +50,20 @@ std::vector<std::string> TMiniResFrameParser::Append(std::string_view AText) {
     return frames;
 }
 
+std::string MiniResFrame(const TMsgCodec& ACodec, const TMiniResRecordBytes& ARecord) {
+    return "#" + ACodec.EncodeRecord(ARecord) + "!";
+}
+
+std::size_t MiniResFrameTextSize(const TMsgCodec& ACodec) {
+    return ACodec.EncodeRecord(TMiniResRecordBytes{}).size();
+}
+
+std::optional<TMiniResRecordBytes> DecodeMiniResFrame(const TMsgCodec& ACodec,
+                                                      std::string_view AText) {
+    TMiniResRecordBytes record{};
+    if (!ACodec.DecodeRecord(AText, record))
+        return std::nullopt;
+    return record;
+}
+
 } // namespace kelp

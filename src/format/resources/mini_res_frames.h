@@ -4,7 +4,11 @@
 // the game clients expect the launcher to: text before a "#" is junk, and a frame whose text is
 // not exactly one encoded record ends the processing of that read, its rest kept for the next.
 
+#include "format/account/msg_codec.h"
+#include "format/resources/mini_res_records.h"
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +32,13 @@ private:
     std::size_t FFrameSize;
     std::size_t FLimit;
 };
+
+// "#" + the record encoded under ACodec's key + "!": what either side sends.
+std::string MiniResFrame(const TMsgCodec& ACodec, const TMiniResRecordBytes& ARecord);
+// The length of one encoded record between "#" and "!".
+std::size_t MiniResFrameTextSize(const TMsgCodec& ACodec);
+// The record of a frame's text; nullopt when it does not decode to a whole record.
+std::optional<TMiniResRecordBytes> DecodeMiniResFrame(const TMsgCodec& ACodec,
+                                                      std::string_view AText);
 
 } // namespace kelp

@@ -55,16 +55,6 @@ private:
     std::vector<ExclusiveFile> files_;
 };
 
-Bytes ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw FormatError("cannot open " + file.string());
-    Bytes data = ReadRest(in);
-    if (in.bad())
-        throw FormatError("cannot read " + file.string());
-    return data;
-}
-
 void RequireWholeIndex(const ImageLibraryReader& library, const std::string& name) {
     if (!library.IndexFits() || library.ImageCount() < 0 ||
         library.Entries().size() != static_cast<std::size_t>(library.ImageCount()))

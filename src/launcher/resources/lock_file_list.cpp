@@ -38,23 +38,34 @@ void TLockFileList::ClientDisconnected(std::uint32_t AClient) {
         item.ClientFlags &= ~AClient;
 }
 
-void TLockFileList::Unlock(std::uint32_t AClientFlags, Clock::time_point ANow, bool ATry) {
+std::size_t TLockFileList::Unlock(std::uint32_t AClientFlags, Clock::time_point ANow, bool ATry) {
     if (ATry) {
         std::unique_lock lock(FLock, std::try_to_lock);
-        if (lock.owns_lock())
-            UnlockHeld(AClientFlags, ANow);
-        return;
+        return lock.owns_lock() ? UnlockHeld(AClientFlags, ANow) : 0;
     }
     std::scoped_lock lock(FLock);
-    UnlockHeld(AClientFlags, ANow);
+    return UnlockHeld(AClientFlags, ANow);
 }
 
-void TLockFileList::UnlockHeld(std::uint32_t AClientFlags, Clock::time_point ANow) {
+std::size_t TLockFileList::UnlockHeld(std::uint32_t AClientFlags, Clock::time_point ANow) {
+    std::size_t released = 0;
     for (std::size_t i = FItems.size(); i-- > 0;) {
         const TLockFileItem& item = FItems[i];
-        if (item.ClientFlags == AClientFlags || ANow - item.LockTick > kLockTimeout)
+        if (item.ClientFlags == AClientFlags || ANow - item.LockTick > kLockTimeout) {
             FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
+            ++released;
+        }
     }
+    return released;
+}
+
+std::optional<TLockFileList::Clock::time_point> TLockFileList::NextTimeout() const {
+    std::scoped_lock lock(FLock);
+    std::optional<Clock::time_point> next;
+    for (const TLockFileItem& item : FItems)
+        if (!next || item.LockTick + kLockTimeout < *next)
+            next = item.LockTick + kLockTimeout;
+    return next;
 }
 
 std::size_t TLockFileList::Count() const {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ public:
     void ClientConnected(std::uint32_t AClient);
     void ClientDisconnected(std::uint32_t AClient);
     // Releases every library that all connected clients (AClientFlags) have reloaded, or that
-    // waited past kLockTimeout. With ATry, skips the pass when the list is busy.
-    void Unlock(std::uint32_t AClientFlags, Clock::time_point ANow, bool ATry = false);
+    // waited past kLockTimeout. With ATry, skips the pass when the list is busy. How many were
+    // released.
+    std::size_t Unlock(std::uint32_t AClientFlags, Clock::time_point ANow, bool ATry = false);
+    // When the oldest record times out; nullopt when there is none.
+    std::optional<Clock::time_point> NextTimeout() const;
 
     std::size_t Count() const;
 
@@ -39,7 +43,7 @@ private:
         Clock::time_point LockTick;
     };
 
-    void UnlockHeld(std::uint32_t AClientFlags, Clock::time_point ANow);
+    std::size_t UnlockHeld(std::uint32_t AClientFlags, Clock::time_point ANow);
 
     mutable std::mutex FLock;
     std::vector<TLockFileItem> FItems;

@@ -1,0 +1,260 @@
+// The manager thread: what the clients asked for, which worker serves it, and when merged
+// libraries are free again.
+
+#include "base/text_compare.h"
+#include "base/tick_count.h"
+#include "format/resources/mini_res_paths.h"
+#include "launcher/resources/download_manager_parts.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kelp::launcher {
+
+namespace {
+
+// A part asked for this long ago and still not here is asked for again.
+constexpr std::uint32_t kPartRequestAgainMs = 20000;
+// A plain or sound file asked for within this window is not fetched again.
+constexpr std::chrono::milliseconds kRecentWindow{30000};
+constexpr std::chrono::milliseconds kRecentSweep{10000};
+// The unlock pass waits for the lock list only when it has not run for this long.
+constexpr std::chrono::milliseconds kUnlockWait{500};
+
+std::string UpperExtension(std::string_view AName) {
+    const std::size_t dot = AName.rfind('.');
+    const std::size_t slash = AName.find_last_of("\\/");
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
+    std::string extension(AName.substr(dot));
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+} // namespace
+
+void TDownLoaderManager::StartWork(int AThreadCount, int AImportantThreadCount) {
+    if (m_boWorking)
+        return;
+    m_boWorking = true;
+    const auto serve = [this](TMiniResRequest& request, net::HttpSession& http,
+                              std::stop_token stop) { ProcessDownLoad(request, http, stop); };
+    const auto idle = [this] { Wake(); };
+    for (int i = 0; i < AThreadCount + AImportantThreadCount; ++i)
+        m_WorkerList.push_back(std::make_unique<TDownLoader>(i >= AThreadCount, serve, idle));
+    m_MergeFileThread = std::jthread([this](std::stop_token stop) { ProcessWaitMergeList(stop); });
+    FThread = std::jthread([this](std::stop_token stop) { Execute(stop); });
+}
+
+void TDownLoaderManager::Execute(std::stop_token AStop) {
+    const Clock::time_point start = Clock::now();
+    m_LastProcessRecentTime = start;
+    m_LastProcessUnLockTime = start;
+    while (!AStop.stop_requested()) {
+        const std::optional<Clock::time_point> next = NextWake();
+        {
+            std::unique_lock lock(FLock);
+            const auto woken = [this] { return FWoken; };
+            if (next)
+                FWake.wait_until(lock, AStop, *next, woken);
+            else
+                FWake.wait(lock, AStop, woken);
+            FWoken = false;
+        }
+        if (AStop.stop_requested())
+            break;
+        // each step on its own: a failure ends only that step of this pass
+        const std::pair<const char*, void (TDownLoaderManager::*)()> steps[] = {
+            {"处理请求", &TDownLoaderManager::ProcessMessages},
+            {"分派下载", &TDownLoaderManager::DispatchDownloads},
+            {"解锁", &TDownLoaderManager::UnlockPass},
+            {"清理", &TDownLoaderManager::ExpireRecent},
+        };
+        for (const auto& [name, step] : steps) {
+            try {
+                (this->*step)();
+            } catch (const std::exception& e) {
+                Log(std::string("微端服务") + name + "出错:" + e.what());
+            }
+        }
+    }
+}
+
+// Nothing polls: the thread sleeps until a request, a free worker or a disconnect wakes it, or
+// until the next thing that falls due by time alone.
+std::optional<TDownLoaderManager::Clock::time_point> TDownLoaderManager::NextWake() const {
+    std::optional<Clock::time_point> next;
+    const auto consider = [&next](Clock::time_point at) {
+        if (!next || at < *next)
+            next = at;
+    };
+    const Clock::time_point now = Clock::now();
+    for (const TQueuedRequest& queued : m_WaitingForDownLoad)
+        if (queued.Due > now)
+            consider(queued.Due);
+    if (const std::optional<Clock::time_point> timeout = m_LockFileList.NextTimeout()) {
+        consider(*timeout + std::chrono::milliseconds(1));
+        consider(m_LastProcessUnLockTime + kUnlockWait); // in case a try found the list busy
+    }
+    if (!m_RecentDownloing.empty())
+        consider(m_LastProcessRecentTime + kRecentSweep);
+    return next;
+}
+
+void TDownLoaderManager::ProcessMessages() {
+    std::deque<TMiniResRequest> messages;
+    std::deque<TQueuedRequest> retries;
+    {
+        std::scoped_lock lock(FLock);
+        messages.swap(m_RecvMsgList);
+        retries.swap(FRetries);
+    }
+    for (TQueuedRequest& retry : retries)
+        m_WaitingForDownLoad.push_back(std::move(retry));
+    if (messages.empty())
+        return;
+    const std::shared_ptr<TMiniResFilePackage> package = Package();
+    for (TMiniResRequest& request : messages) {
+        const auto type = static_cast<TMiniResType>(request._Type);
+        if (type == TMiniResType::ReloadConfirm) {
+            m_LockFileList.Confirm(request.FileName, request.Data);
+            continue;
+        }
+        if (type != TMiniResType::ImagePart && type != TMiniResType::PlainFile &&
+            type != TMiniResType::SoundFile)
+            continue;
+        // nothing a client names may lead outside the game folder
+        try {
+            if (!FGame)
+                continue;
+            FGame->Resolve(request.FileName);
+        } catch (const std::exception& e) {
+            Log("微端请求的文件名无效,丢弃:" + request.FileName + " " + e.what(), false);
+            continue;
+        }
+        if (type == TMiniResType::ImagePart) {
+            RequestImagePart(request);
+        } else if (type == TMiniResType::PlainFile) {
+            if (package->IncludeFile(request.FileName))
+                RequestNamedFile(request, request.FileName);
+            else
+                Log("资源包中没有文件,丢弃:" + request.FileName);
+        } else {
+            const std::optional<std::string> name =
+                SoundFileName(request.FileName, package->IncludeSoundFile(request.FileName));
+            if (name)
+                RequestNamedFile(request, *name);
+            else
+                Log("资源包中没有声音文件,丢弃:" + request.FileName);
+        }
+    }
+}
+
+void TDownLoaderManager::RequestNamedFile(TMiniResRequest& ARequest, std::string AName) {
+    if (m_RecentDownloing.contains(AName))
+        return;
+    m_RecentDownloing.emplace(AName, Clock::now());
+    ARequest.FileName = std::move(AName) + ".z";
+    Queue(std::move(ARequest));
+}
+
+void TDownLoaderManager::RequestImagePart(TMiniResRequest& ARequest) {
+    TImageFilePartInfo* info = nullptr;
+    if (!Package()->TryGetImagePartInfo(ARequest.FileName, info)) {
+        Log("资源包中没有图库,丢弃:" + ARequest.FileName);
+        return;
+    }
+    const std::int32_t part = info->GetIndexPart(ARequest.Index);
+    switch (info->GetPartState(part)) {
+    case TPartState::psDowing:
+        if (TickCount() - info->GetPartRequestTime(part) <= kPartRequestAgainMs)
+            return; // on its way
+        [[fallthrough]];
+    case TPartState::psEmpty: {
+        const std::string extension = UpperExtension(ARequest.FileName);
+        const bool fits = (info->Format() == TWZLDATAFormat::wWZL && extension == ".WZL") ||
+                          (info->Format() == TWZLDATAFormat::wDATA && extension == ".DATA");
+        if (!fits) {
+            Log("图库扩展名不符,丢弃:" + ARequest.FileName);
+            return;
+        }
+        ARequest.FileName += std::to_string(part);
+        info->SetPartStat(part, TPartState::psDowing);
+        info->SetPartRequestTime(part, TickCount());
+        Queue(std::move(ARequest));
+        return;
+    }
+    case TPartState::PsOk:
+        // merged before this client asked: it only has to reload
+        BoardCastIdent(kLibraryUpdated, ARequest.FileName);
+        return;
+    default:
+        return; // waiting for its merge
+    }
+}
+
+void TDownLoaderManager::Queue(TMiniResRequest&& ARequest, Clock::time_point ADue) {
+    const bool important = ARequest.Important;
+    TQueuedRequest queued{std::move(ARequest), ADue};
+    if (important)
+        m_WaitingForDownLoad.push_front(std::move(queued));
+    else
+        m_WaitingForDownLoad.push_back(std::move(queued));
+}
+
+void TDownLoaderManager::DispatchDownloads() {
+    const Clock::time_point now = Clock::now();
+    for (auto it = m_WaitingForDownLoad.begin(); it != m_WaitingForDownLoad.end();) {
+        if (it->Due > now) {
+            ++it; // a failed download waiting for its next try
+            continue;
+        }
+        TDownLoader* worker = IdleWorker(it->Request.Important);
+        if (!worker || !worker->Assign(it->Request))
+            return;
+        it = m_WaitingForDownLoad.erase(it);
+    }
+}
+
+// A normal request takes the first idle normal worker; an important one the idle worker nearest
+// the end, an important one before a normal one.
+TDownLoader* TDownLoaderManager::IdleWorker(bool AImportant) {
+    if (AImportant) {
+        for (auto it = m_WorkerList.rbegin(); it != m_WorkerList.rend(); ++it)
+            if ((*it)->Idle())
+                return it->get();
+        return nullptr;
+    }
+    for (const std::unique_ptr<TDownLoader>& worker : m_WorkerList) {
+        if (worker->Important())
+            break;
+        if (worker->Idle())
+            return worker.get();
+    }
+    return nullptr;
+}
+
+void TDownLoaderManager::UnlockPass() {
+    const Clock::time_point now = Clock::now();
+    const bool wait = now - m_LastProcessUnLockTime > kUnlockWait;
+    m_LastProcessUnLockTime = now;
+    if (m_LockFileList.Unlock(m_ClientFlag.load(), now, !wait) > 0) {
+        {
+            std::scoped_lock lock(FMergeLock);
+            FMergeWoken = true;
+        }
+        FMergeWake.notify_one();
+    }
+}
+
+void TDownLoaderManager::ExpireRecent() {
+    const Clock::time_point now = Clock::now();
+    if (now - m_LastProcessRecentTime < kRecentSweep)
+        return;
+    m_LastProcessRecentTime = now;
+    std::erase_if(m_RecentDownloing,
+                  [now](const auto& entry) { return now - entry.second > kRecentWindow; });
+}
+
+} // namespace kelp::launcher

@@ -1,0 +1,195 @@
+// The workers' downloads and the merge thread.
+
+#include "base/exclusive_file.h"
+#include "base/read_stream.h"
+#include "format/resources/image_merge.h"
+#include "format/resources/mini_res_paths.h"
+#include "format/resources/mini_site.h"
+#include "launcher/resources/download_manager_parts.h"
+#include "net/http_client.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace kelp::launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "Data\Prguse.wzl3" -> "Data\Prguse.wzl" and 3: the service appended the part's number.
+std::pair<std::string, std::int32_t> SplitPartName(std::string_view AName) {
+    const std::size_t digits = AName.find_last_not_of("0123456789") + 1;
+    std::int32_t part = -1;
+    const auto [end, error] =
+        std::from_chars(AName.data() + digits, AName.data() + AName.size(), part);
+    if (error != std::errc() || digits == AName.size())
+        part = -1;
+    return {std::string(AName.substr(0, digits)), part};
+}
+
+void WriteWhole(const fs::path& ATarget, ByteView ABytes) {
+    fs::create_directories(ATarget.parent_path());
+    const ByteView pieces[] = {ABytes};
+    WriteFileWhole(ATarget, pieces);
+}
+
+} // namespace
+
+void TDownLoaderManager::ProcessDownLoad(TMiniResRequest& ARequest, net::HttpSession& AHttp,
+                                         std::stop_token AStop) {
+    const bool part = ARequest._Type == static_cast<std::uint8_t>(TMiniResType::ImagePart);
+    const std::string url = ResourceUrl(m_sResSite, ARequest.FileName, part);
+    net::HttpOptions options;
+    options.totalTimeoutSeconds = FSettings.downloadTimeoutSeconds;
+    options.maxBody = FSettings.maxDownloadBytes;
+    options.progress = [&AStop](std::int64_t, std::int64_t) { return !AStop.stop_requested(); };
+    try {
+        net::HttpResponse response = AHttp.Get(url, options);
+        if (response.status < 200 || response.status > 299) {
+            DownloadFailed(ARequest, "HTTP " + std::to_string(response.status));
+            return;
+        }
+        Log("已下载:" + url);
+        const std::string& body = response.body;
+        DownloadDone(ARequest, Bytes(body.begin(), body.end()));
+    } catch (const net::HttpCancelled&) {
+        // the service is going
+    } catch (const std::exception& e) {
+        if (!AStop.stop_requested())
+            DownloadFailed(ARequest, e.what());
+    }
+}
+
+void TDownLoaderManager::DownloadFailed(TMiniResRequest& ARequest, const std::string& AReason) {
+    ++ARequest.FailCount;
+    if (ARequest.FailCount >= FSettings.maxAttempts) {
+        Log("微端资源下载失败 " + std::to_string(ARequest.FailCount) +
+                " 次,放弃:" + ARequest.FileName + " " + AReason,
+            false);
+        // a client that asks again later starts afresh
+        TImageFilePartInfo* info = nullptr;
+        if (ARequest._Type == static_cast<std::uint8_t>(TMiniResType::ImagePart) &&
+            Package()->TryGetImagePartInfo(ARequest.FileName, info))
+            info->SetPartStat(SplitPartName(ARequest.FileName).second, TPartState::psEmpty);
+        return;
+    }
+    Log("微端资源下载失败,稍后重试:" + ARequest.FileName + " " + AReason);
+    auto delay = FSettings.firstRetryDelay * (1LL << std::min<int>(ARequest.FailCount - 1, 20));
+    delay = std::min<decltype(delay)>(delay, FSettings.maxRetryDelay);
+    {
+        std::scoped_lock lock(FLock);
+        FRetries.push_back({std::move(ARequest), Clock::now() + delay});
+        FWoken = true;
+    }
+    FWake.notify_one();
+}
+
+void TDownLoaderManager::DownloadDone(TMiniResRequest& ARequest, Bytes AData) {
+    if (ARequest._Type == static_cast<std::uint8_t>(TMiniResType::ImagePart)) {
+        auto item = std::make_unique<TWaitMergeItem>();
+        item->Package = Package();
+        TImageFilePartInfo* info = nullptr;
+        if (!item->Package->TryGetImagePartInfo(ARequest.FileName, info))
+            return;
+        std::tie(item->Library, item->Part) = SplitPartName(ARequest.FileName);
+        item->FileName = ARequest.FileName;
+        item->Stream = std::move(AData);
+        info->SetPartStat(item->Part, TPartState::PsMerge);
+        {
+            std::scoped_lock lock(FMergeLock);
+            FMergeAppends.push_back(std::move(item));
+            FMergeWoken = true;
+        }
+        FMergeWake.notify_one();
+        return;
+    }
+    // a ".z" file: saved without its ending, whole or not at all
+    std::string name = ARequest.FileName.substr(0, ARequest.FileName.size() - 2);
+    try {
+        const Bytes plain = DecodeZFile(AData);
+        WriteWhole(FGame->Resolve(name), plain);
+    } catch (const std::exception& e) {
+        DownloadFailed(ARequest, e.what());
+        return;
+    }
+    BoardCastIdent(kFileSaved, name);
+}
+
+void TDownLoaderManager::ProcessWaitMergeList(std::stop_token AStop) {
+    while (!AStop.stop_requested()) {
+        {
+            std::unique_lock lock(FMergeLock);
+            FMergeWake.wait(lock, AStop, [this] { return FMergeWoken; });
+            FMergeWoken = false;
+            for (std::unique_ptr<TWaitMergeItem>& item : FMergeAppends)
+                m_WaitMergerFileList.push_back(std::move(item));
+            FMergeAppends.clear();
+        }
+        if (AStop.stop_requested())
+            break;
+        for (std::size_t i = m_WaitMergerFileList.size(); i-- > 0;) {
+            bool done = true;
+            try {
+                done = MergeOrPark(*m_WaitMergerFileList[i]);
+            } catch (const std::exception& e) {
+                // the part stays waiting for a merge: asked for again it is not fetched anew
+                Log("合并微端资源失败:" + m_WaitMergerFileList[i]->FileName + " " + e.what(),
+                    false);
+            }
+            if (done)
+                m_WaitMergerFileList.erase(m_WaitMergerFileList.begin() +
+                                           static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
+// Whether the entry is done with. A library that clients have not reloaded since its last merge
+// is not written to: the part waits, on disk rather than in memory.
+bool TDownLoaderManager::MergeOrPark(TWaitMergeItem& AItem) {
+    if (m_LockFileList.Locked(AItem.Library)) {
+        if (!AItem.Parked) {
+            const fs::path parked = FGame->Resolve(AItem.FileName);
+            WriteWhole(parked, AItem.Stream);
+            AItem.Parked = parked;
+            Bytes().swap(AItem.Stream);
+        }
+        return false;
+    }
+    if (AItem.Parked) {
+        std::error_code ec;
+        if (!fs::is_regular_file(*AItem.Parked, ec))
+            return true;
+        const Bytes data = ReadWholeFile(*AItem.Parked);
+        MergeDownloadedPart(AItem, data);
+        fs::remove(*AItem.Parked, ec);
+        return true;
+    }
+    MergeDownloadedPart(AItem, AItem.Stream);
+    return true;
+}
+
+void TDownLoaderManager::MergeDownloadedPart(TWaitMergeItem& AItem, ByteView AData) {
+    if (AItem.Part < 0)
+        return;
+    TImageFilePartInfo* info = nullptr;
+    if (!AItem.Package->TryGetImagePartInfo(AItem.Library, info))
+        return;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    if (info->GetPartIndex(AItem.Part, first, last)) {
+        const ByteView header =
+            info->Format() == TWZLDATAFormat::wDATA ? info->DataHeader() : ByteView{};
+        fs::create_directories(FGame->Resolve(AItem.Library).parent_path());
+        if (MergeImagePart(*FGame, AItem.Library, first, last, info->ImageCount(), info->Format(),
+                           AData, header)) {
+            m_LockFileList.Add(AItem.Library, Clock::now());
+            Wake(); // its unlock falls due
+        }
+        Log("已合并:" + AItem.FileName);
+    }
+    info->SetPartStat(AItem.Part, TPartState::PsOk);
+    BoardCastIdent(kLibraryUpdated, AItem.Library);
+}
+
+} // namespace kelp::launcher
