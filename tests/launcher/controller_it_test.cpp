@@ -3,8 +3,11 @@
 
 #include "base/md5.h"
 #include "demo_skin.h"
+#include "file_text.h"
 #include "format/launcher/launcher_writer.h"
 #include "format/launcher/start_record.h"
+#include "format/resources/mini_res_frames.h"
+#include "format/resources/mini_site_builder.h"
 #include "format/serverlist/server_info.h"
 #include "format/serverlist/server_list_text.h"
 #include "launcher/account/account_texts.h"
@@ -14,6 +17,7 @@
 #include "launcher/core/server_display.h"
 #include "launcher/core/server_list_retrieval.h"
 #include "launcher/core/splash_form.h"
+#include "launcher/resources/download_manager.h"
 #include "launcher/util/message_box.h"
 #include "login_server_process.h"
 #include "loopback.h"
@@ -28,6 +32,7 @@
 #include "update/file_down_manager.h"
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -361,6 +366,72 @@ TEST_F(Controller, AllAddressesFailing) {
     EXPECT_FALSE(StartEnabled());
     EXPECT_EQ(Status(), QStringLiteral("服务器列表为空，请稍后再试或联系游戏管理员"));
     EXPECT_TRUE(main_->isVisible());
+}
+
+// The list turns the micro client on: the resource service fetches the site's package, listens,
+// and the game client learns its port; it is told what the kernel monitor sees and when the
+// launcher closes, and closing asks first while it is connected. A package for another
+// password leaves the micro client off.
+TEST_F(Controller, MicroClientsGetTheResourceService) {
+    test::WriteFile(game_.Path() / "original" / "Map" / "0.map", "a map");
+    const std::vector<MiniSiteInput> inputs = {{"Map\\0.map", game_.Path() / "original/Map/0.map"}};
+    BuildMiniSite(inputs, web_.Root() / "mini", "微端");
+    for (const char* password : {"微端", "别的"}) {
+        SCOPED_TRACE(password);
+        TearDown();
+        SetUp();
+        TServerInfo info;
+        info.LoadFromString(DemoList(login_.Port()));
+        info.SetEnabledMini(true);
+        info.SetMiniURL(web_.Url("/mini"));
+        info.SetMiniPwd(password);
+        std::ofstream(web_.Root() / "list.html") << ServerListPage(EncodeServerList(info));
+        QSignalSpy fetched(&controller_->ResManager(), &TDownLoaderManager::ResVerPackFetched);
+        Start(web_.Url("/list.html"));
+        ASSERT_TRUE(test::WaitUntil([&] { return fetched.count() == 1; }));
+        EXPECT_TRUE(fs::exists(game_.Path() / "Res" / "MiniVer.db"));
+        PressOn(QStringLiteral("电信一区"));
+        ASSERT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
+        fs::remove(game_.Path() / "args.txt");
+        controller_->StartGame();
+        ASSERT_TRUE(test::WaitUntil([&] { return Arguments().size() == 1; }));
+        const StartRecord r = DecodeStartRecord(Arguments()[0]);
+        fs::remove(r.protectedFileList);
+        EXPECT_EQ(r.microClient, std::string(password) == "微端");
+        ASSERT_NE(r.resourcePort, 0);
+        EXPECT_EQ(r.resourcePort, controller_->ResManager().GetPort());
+    }
+
+    QTcpSocket client;
+    std::string received;
+    QObject::connect(&client, &QTcpSocket::readyRead,
+                     [&] { received += client.readAll().toStdString(); });
+    client.connectToHost(QStringLiteral("127.0.0.128"), controller_->ResManager().GetPort());
+    ASSERT_TRUE(test::WaitUntil([&] { return controller_->ResManager().GetClientCount() == 1; }));
+    const auto heard = [&](std::int32_t ident) {
+        TMiniResFrameParser parser(MiniResFrameTextSize(ProcessCodec()));
+        for (const std::string& text : parser.Append(received))
+            if (const auto record = DecodeMiniResFrame(ProcessCodec(), text);
+                record && TMiniResBroadcast::Unpack(*record).Ident == ident)
+                return true;
+        return false;
+    };
+    emit controller_->KernelMonitor().KernelEvent(TDMKernelMonitor::kAnomaly);
+    EXPECT_TRUE(test::WaitUntil([&] { return heard(kSpeedAnomaly); }));
+
+    QStringList asked;
+    {
+        const TMessageBoxResponderScope answer([&](const TMessageBoxCall& call) {
+            asked << call.Text;
+            return QMessageBox::No;
+        });
+        controller_->CloseClient();
+    }
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？"));
+    EXPECT_TRUE(main_->isVisible()) << "closed although the player said no";
+    TearDown();
+    EXPECT_TRUE(test::WaitUntil([&] { return heard(kLauncherClosing); }));
 }
 
 TEST_F(Controller, StartsTheGameClientWithItsRecord) {

@@ -1,10 +1,14 @@
 // The resource service's bookkeeping of clients and merged libraries: numbers by lowest free
-// bit, and locks released by every client's reload or by time.
+// bit, locks released by every client's reload or by time, and which worker takes a request.
 
 #include "launcher/resources/client_numbers.h"
 #include "launcher/resources/lock_file_list.h"
+#include "launcher/resources/worker_choice.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
 
 namespace kelp::launcher {
 namespace {
@@ -52,6 +56,30 @@ TEST(LockFileList, ReleasedByReloadsOrByTime) {
     locks.ClientDisconnected(2);
     locks.Unlock(5, t0);
     EXPECT_EQ(locks.Count(), 0u);
+}
+
+TEST(WorkerChoice, ImportantRequestsMayBorrowNormalWorkersButNeverTheOtherWay) {
+    struct Case {
+        std::string workers; // n / i idle normal / important, N / I busy
+        bool important;
+        std::optional<std::size_t> chosen;
+    };
+    const Case cases[] = {
+        {"nnnii", false, 0},
+        {"NNnii", false, 2},
+        {"NNNii", false, std::nullopt},
+        {"nnnii", true, 4},
+        {"nnniI", true, 3},
+        {"nnnII", true, 2},
+        {"NNNII", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto chosen = ChooseIdleWorker(
+            c.workers.size(), c.important,
+            [&](std::size_t i) { return std::islower(static_cast<unsigned char>(c.workers[i])); },
+            [&](std::size_t i) { return std::tolower(c.workers[i]) == 'i'; });
+        EXPECT_EQ(chosen, c.chosen) << c.workers << (c.important ? " important" : " normal");
+    }
 }
 
 } // namespace

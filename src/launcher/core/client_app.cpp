@@ -11,6 +11,7 @@
 #include "launcher/core/game_start.h"
 #include "launcher/core/setting_dialog.h"
 #include "launcher/core/status_colours.h"
+#include "launcher/resources/download_manager.h"
 #include "launcher/util/centre_over.h"
 #include "launcher/util/message_box.h"
 #include "platform/process.h"
@@ -54,6 +55,7 @@ TuClientApp::TuClientApp(std::string title)
     : title_(std::move(title))
     , FClientSocket(std::make_unique<TAccountConnection>())
     , FServerInfo(std::make_shared<TServerInfo>())
+    , FResManager(std::make_unique<TDownLoaderManager>())
     , kernelMonitor_(std::make_unique<TDMKernelMonitor>())
     , FFileDownManager(std::make_unique<TFileDownManager>()) {
     ConnectAccountEvents();
@@ -63,11 +65,19 @@ TuClientApp::TuClientApp(std::string title)
     connect(kernelMonitor_.get(), &TDMKernelMonitor::KernelEvent, this, [this](int code) {
         if (code == TDMKernelMonitor::kAnomaly || code == TDMKernelMonitor::kRepeatedAnomalies)
             Print(TMessageType::mtError, QString::fromUtf8(kSpeedWarning));
+        FResManager->BoardCastIdent(code); // the micro clients hear of it too
     });
 }
 
 TuClientApp::~TuClientApp() {
+    FResManager->BoardCastIdent(kLauncherClosing);
     Shutdown();
+}
+
+void TuClientApp::SetLaunchContext(LaunchContext context) {
+    launch_ = std::move(context);
+    if (!launch_.gameFolder.empty())
+        FResManager->SetGameFolder(launch_.gameFolder);
 }
 
 int TuClientApp::MaxClient() const {
@@ -140,7 +150,8 @@ void TuClientApp::ItemEnds() {
 }
 
 void TuClientApp::StartGame() {
-    // the resource service for micro clients and its port join here once it exists
+    if (!FResManager->StartSocekt())
+        Print(TMessageType::mtError, QStringLiteral("无法建立与客户端通信的信道！启动失败。"));
     const TServerInfo& doc = *FServerInfo;
     std::filesystem::path client;
     try {
@@ -173,7 +184,8 @@ void TuClientApp::StartGame() {
     record.fullScreen = settings_.fullScreen;
     record.verticalSync = settings_.verticalSync;
     record.acceleration3D = settings_.acceleration3D;
-    record.microClient = false; // no resource service yet: the client must not wait for one
+    record.microClient = doc.EnabledMini() && MicroClientReady();
+    record.resourcePort = FResManager->GetPort();
     record.width = settings_.width;
     record.height = settings_.height;
     record.homeURL = doc.HomeURL();
@@ -272,6 +284,11 @@ void TuClientApp::GetBackPassWord() {
 }
 
 void TuClientApp::CloseClient() {
+    if (FResManager->GetClientCount() > 0 &&
+        ShowMessage(FMainForm, QMessageBox::Question, QString::fromStdString(title_),
+                    QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？"),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
     startup_.RequestStop();
     siteProbe_.RequestStop();
     FClientSocket->Close();

@@ -42,6 +42,7 @@ class TuServerCombobox;
 namespace kelp::launcher {
 
 class TAccountConnection;
+class TDownLoaderManager;
 class TFRMChangePWD;
 class TFrmNewAccount;
 class TFrmSetting;
@@ -90,7 +91,8 @@ public:
     skin::TuForm* MainForm() const { return FMainForm; }
     void SetMainForm(skin::TuForm* form) { FMainForm = form; }
     void SetSettingsDialog(TFrmSetting* dialog);
-    void SetLaunchContext(LaunchContext context) { launch_ = std::move(context); }
+    // Also where the resource service writes what micro clients ask for.
+    void SetLaunchContext(LaunchContext context);
     const LaunchContext& Launch() const { return launch_; }
     void SetStartupHooks(StartupHooks hooks) { hooks_ = std::move(hooks); }
 
@@ -125,6 +127,8 @@ public:
     // Process ids of the game clients this launcher started, as decimal text.
     std::vector<std::string>& StartedProcesses() { return startedProcesses_; }
     TDMKernelMonitor& KernelMonitor() { return *kernelMonitor_; }
+    // The resource service that micro clients connect to.
+    TDownLoaderManager& ResManager() { return *FResManager; }
     // The files the list marks for fetching when needed.
     TFileDownManager& FileDownManager() { return *FFileDownManager; }
 
@@ -162,6 +166,13 @@ private:
     void ShowServerList(const ServerListResult& list, std::vector<std::string> modes);
     void FinishStartup();
     void ProbeResourceSites(const TServerInfo& doc);
+    // Starts the resource service for the site chosen (none: it only listens).
+    void StartResourceService(const std::string& site);
+    // Whether the resource service has its package, read from the game's copy when the site's
+    // did not come.
+    bool MicroClientReady();
+    // The game's resource folder, where the package is kept.
+    std::filesystem::path ResourceFolder() const;
     void ExtractEmbeddedFiles(const TServerInfo& doc);
     void CreateShortcut(bool wanted);
     // The start-up pass's update steps; nullptr when the list asks for nothing.
@@ -197,6 +208,7 @@ private:
     std::string securityListPath_;
     std::string resourceSite_;
     std::vector<std::string> startedProcesses_;
+    std::unique_ptr<TDownLoaderManager> FResManager;
     std::unique_ptr<TDMKernelMonitor> kernelMonitor_;
     std::unique_ptr<TFileDownManager> FFileDownManager;
     std::uint64_t choice_ = 0; // the latest server choice; older name lookups are dropped

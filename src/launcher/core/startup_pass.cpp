@@ -11,6 +11,7 @@
 #include "launcher/core/server_list_retrieval.h"
 #include "launcher/core/setting_dialog.h"
 #include "launcher/job/job_compositions.h"
+#include "launcher/resources/download_manager.h"
 #include "launcher/util/game_folder.h"
 #include "platform/process.h"
 #include "platform/shortcut.h"
@@ -137,10 +138,12 @@ void TuClientApp::ShowServerList(const ServerListResult& list, std::vector<std::
 }
 
 void TuClientApp::ProbeResourceSites(const TServerInfo& doc) {
-    if (!doc.EnabledMini() || doc.MiniURL().empty() || siteProbe_.Started())
+    if (siteProbe_.Started())
         return;
-    // the site is found for the resource service, which does not exist yet
-    Log("本登录器尚不支持微端资源服务,只测试资源站点");
+    if (!doc.EnabledMini() || doc.MiniURL().empty()) {
+        StartResourceService({});
+        return;
+    }
     auto site = std::make_shared<std::string>();
     auto probe = std::make_unique<FunctionJob>(
         "资源站点测速", [site, sites = doc.MiniURL()](JobContext& context) {
@@ -152,9 +155,41 @@ void TuClientApp::ProbeResourceSites(const TServerInfo& doc) {
         if (job.State() == JobState::Succeeded)
             Post([this, site] {
                 resourceSite_ = *site;
+                StartResourceService(resourceSite_);
                 emit ResourceSiteChosen();
             });
     });
+}
+
+std::filesystem::path TuClientApp::ResourceFolder() const {
+    return GamePathResolver(launch_.gameFolder).Resolve(FServerInfo->ResFolder());
+}
+
+void TuClientApp::StartResourceService(const std::string& site) {
+    if (!site.empty() && !launch_.gameFolder.empty()) {
+        try {
+            const std::filesystem::path folder = ResourceFolder();
+            FResManager->SetPassword(FServerInfo->MiniPwd());
+            FResManager->SetResSite(site);
+            FResManager->DownLoadMiniClientVerFile(site, folder);
+            FResManager->StartWork(12, 4);
+        } catch (const std::exception& e) {
+            Log(std::string("微端资源服务无法启动:") + e.what());
+        }
+    }
+    FResManager->StartSocekt();
+}
+
+bool TuClientApp::MicroClientReady() {
+    if (!FResManager->IsResVerFileRead() && !launch_.gameFolder.empty()) {
+        try {
+            FResManager->SetPassword(FServerInfo->MiniPwd());
+            FResManager->LoadResVerPackFromFile(ResourceFolder() / "MiniVer.db");
+        } catch (const std::exception& e) {
+            Log(std::string("读取微端版本描述文件失败:") + e.what());
+        }
+    }
+    return FResManager->IsResVerFileRead();
 }
 
 void TuClientApp::ExtractEmbeddedFiles(const TServerInfo& doc) {

@@ -5,6 +5,7 @@
 #include "base/tick_count.h"
 #include "format/resources/mini_res_paths.h"
 #include "launcher/resources/download_manager_parts.h"
+#include "launcher/resources/worker_choice.h"
 
 #include <algorithm>
 #include <cctype>
@@ -217,22 +218,11 @@ void TDownLoaderManager::DispatchDownloads() {
     }
 }
 
-// A normal request takes the first idle normal worker; an important one the idle worker nearest
-// the end, an important one before a normal one.
 TDownLoader* TDownLoaderManager::IdleWorker(bool AImportant) {
-    if (AImportant) {
-        for (auto it = m_WorkerList.rbegin(); it != m_WorkerList.rend(); ++it)
-            if ((*it)->Idle())
-                return it->get();
-        return nullptr;
-    }
-    for (const std::unique_ptr<TDownLoader>& worker : m_WorkerList) {
-        if (worker->Important())
-            break;
-        if (worker->Idle())
-            return worker.get();
-    }
-    return nullptr;
+    const std::optional<std::size_t> chosen = ChooseIdleWorker(
+        m_WorkerList.size(), AImportant, [this](std::size_t i) { return m_WorkerList[i]->Idle(); },
+        [this](std::size_t i) { return m_WorkerList[i]->Important(); });
+    return chosen ? m_WorkerList[*chosen].get() : nullptr;
 }
 
 void TDownLoaderManager::UnlockPass() {
