@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A client that reads none of its broadcasts holds no more than this of ours.
-constexpr qint64 kMaxUnsentBytes = qint64{4} << 20;
+// A client that reads none of its broadcasts holds no more than this of ours; a busy one
+// falls far short of it.
+constexpr qint64 kMaxUnsentBytes = qint64{64} << 20;
 
 void LogToLauncher(const std::string& ALine, bool ADiagnostic) {
     TLogger::AddLog(ALine, ADiagnostic ? TLogLevel::llDebug : TLogLevel::llMessage);
@@ -51,9 +52,12 @@ TDownLoaderManager::~TDownLoaderManager() {
     FPackageThread.request_stop();
     if (FPackageThread.joinable())
         FPackageThread.join();
-    // the sockets go with the server; their signals must not reach a half-destroyed service
-    for (const std::unique_ptr<TClientSession>& session : m_ClientList)
+    // the sockets go with the server; their signals must not reach a half-destroyed service,
+    // and what was said last (the launcher is closing) must still leave
+    for (const std::unique_ptr<TClientSession>& session : m_ClientList) {
         session->Socket->disconnect(this);
+        session->Socket->flush();
+    }
     m_ClientList.clear();
     m_LocalServer.reset();
 }
@@ -270,16 +274,39 @@ void TDownLoaderManager::BoardCastIdent(std::int32_t AIdent, const std::string& 
     TMiniResBroadcast broadcast;
     broadcast.Ident = AIdent;
     broadcast.FileName = AFileName;
-    std::scoped_lock lock(m_SocketSendLock);
-    std::string frame = MiniResFrame(FCodec, broadcast.Pack());
-    if (QThread::currentThread() == thread())
-        SendToAll(frame);
-    else
-        QMetaObject::invokeMethod(
-            this, [this, frame = std::move(frame)] { SendToAll(frame); }, Qt::QueuedConnection);
+    const std::string frame = MiniResFrame(FCodec, broadcast.Pack());
+    // Frames go out in the order they pass the lock. Those of other threads wait for the
+    // server's thread together, so that a burst of them costs one event and one write per
+    // client rather than one each.
+    std::unique_lock lock(m_SocketSendLock);
+    FUnsentFrames += frame;
+    if (QThread::currentThread() == thread()) {
+        std::string frames;
+        frames.swap(FUnsentFrames);
+        lock.unlock();
+        SendToAll(frames);
+        return;
+    }
+    if (FSendPosted)
+        return;
+    FSendPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            std::string frames;
+            {
+                std::scoped_lock sending(m_SocketSendLock);
+                frames.swap(FUnsentFrames);
+                FSendPosted = false;
+            }
+            SendToAll(frames);
+        },
+        Qt::QueuedConnection);
 }
 
-void TDownLoaderManager::SendToAll(const std::string& AFrame) {
+void TDownLoaderManager::SendToAll(const std::string& AFrames) {
+    if (AFrames.empty())
+        return;
     std::vector<QTcpSocket*> deaf;
     for (const std::unique_ptr<TClientSession>& session : m_ClientList) {
         QTcpSocket& socket = *session->Socket;
@@ -289,8 +316,7 @@ void TDownLoaderManager::SendToAll(const std::string& AFrame) {
             deaf.push_back(&socket);
             continue;
         }
-        socket.write(AFrame.data(), static_cast<qint64>(AFrame.size()));
-        socket.flush();
+        socket.write(AFrames.data(), static_cast<qint64>(AFrames.size()));
     }
     // after the loop: the disconnect removes the session
     for (QTcpSocket* socket : deaf)

@@ -123,13 +123,14 @@ private:
     void ClientConnected(QTcpSocket& ASocket);
     void ClientRead(QTcpSocket& ASocket);
     void ClientGone(QTcpSocket& ASocket);
-    void SendToAll(const std::string& AFrame);
+    void SendToAll(const std::string& AFrames);
 
     // the manager thread
     void Execute(std::stop_token AStop);
     void ProcessMessages();
     void RequestImagePart(TMiniResRequest& ARequest);
     void RequestNamedFile(TMiniResRequest& ARequest, std::string AName);
+    bool InsideGame(const std::string& AName) const;
     void Queue(TMiniResRequest&& ARequest, Clock::time_point ADue = {});
     void DispatchDownloads();
     TDownLoader* IdleWorker(bool AImportant);
@@ -169,6 +170,8 @@ private:
     TClientNumbers FClientNumbers;
     Clock::time_point m_LastProcessUnLockTime;
     std::mutex m_SocketSendLock;
+    std::string FUnsentFrames; // broadcasts of other threads, under the send lock
+    bool FSendPosted = false;
 
     // What other threads hand the manager thread, under FLock: decoded requests, failed
     // downloads, and the wish to look again. The package and its password too.

@@ -125,15 +125,8 @@ void TDownLoaderManager::ProcessMessages() {
         if (type != TMiniResType::ImagePart && type != TMiniResType::PlainFile &&
             type != TMiniResType::SoundFile)
             continue;
-        // nothing a client names may lead outside the game folder
-        try {
-            if (!FGame)
-                continue;
-            FGame->Resolve(request.FileName);
-        } catch (const std::exception& e) {
-            Log("微端请求的文件名无效,丢弃:" + request.FileName + " " + e.what(), false);
+        if (!FGame)
             continue;
-        }
         if (type == TMiniResType::ImagePart) {
             RequestImagePart(request);
         } else if (type == TMiniResType::PlainFile) {
@@ -152,8 +145,20 @@ void TDownLoaderManager::ProcessMessages() {
     }
 }
 
+// Nothing a client names may lead outside the game folder. Checked when a download is queued,
+// before anything is written, rather than for every request: most only repeat one in hand.
+bool TDownLoaderManager::InsideGame(const std::string& AName) const {
+    try {
+        FGame->Resolve(AName);
+        return true;
+    } catch (const std::exception& e) {
+        Log("微端请求的文件名无效,丢弃:" + AName + " " + e.what(), false);
+        return false;
+    }
+}
+
 void TDownLoaderManager::RequestNamedFile(TMiniResRequest& ARequest, std::string AName) {
-    if (m_RecentDownloing.contains(AName))
+    if (m_RecentDownloing.contains(AName) || !InsideGame(AName))
         return;
     m_RecentDownloing.emplace(AName, Clock::now());
     ARequest.FileName = std::move(AName) + ".z";
@@ -180,6 +185,8 @@ void TDownLoaderManager::RequestImagePart(TMiniResRequest& ARequest) {
             Log("图库扩展名不符,丢弃:" + ARequest.FileName);
             return;
         }
+        if (!InsideGame(ARequest.FileName))
+            return;
         ARequest.FileName += std::to_string(part);
         info->SetPartStat(part, TPartState::psDowing);
         info->SetPartRequestTime(part, TickCount());

@@ -129,7 +129,8 @@ void SendAll(int AFd, const std::string& AText) {
 class Client {
 public:
     Client(const MicroClientOptions& AOptions, std::vector<Wanted> AOrder)
-        : options_(AOptions)
+        : start_(Clock::now())
+        , options_(AOptions)
         , order_(std::move(AOrder))
         , fd_(Connect(AOptions))
         , parser_(MiniResFrameTextSize(ProcessCodec())) {}
@@ -169,6 +170,10 @@ public:
     std::size_t Broadcasts() const { return broadcasts_; }
     std::size_t Reloads() const { return reloads_; }
     std::size_t Saved() const { return saved_; }
+    double LastReloadSeconds() const {
+        return std::chrono::duration<double>(lastReload_ - start_).count();
+    }
+    void SetStart(Clock::time_point AStart) { start_ = lastReload_ = AStart; }
     // Names the service announced (upper-cased), for the check that none went missing.
     bool Announced(std::int32_t AIdent, const std::string& AName) const {
         std::scoped_lock lock(lock_);
@@ -204,6 +209,7 @@ private:
             if (broadcast.Ident == kLibraryUpdated) {
                 // a game client reloads the library, then says so
                 ++reloads_;
+                lastReload_ = Clock::now();
                 TMiniResRequest confirm;
                 confirm._Type = static_cast<std::uint8_t>(TMiniResType::ReloadConfirm);
                 confirm.FileName = broadcast.FileName;
@@ -215,6 +221,8 @@ private:
         return true;
     }
 
+    Clock::time_point start_;
+    Clock::time_point lastReload_;
     const MicroClientOptions& options_;
     std::vector<Wanted> order_;
     int fd_;
@@ -226,6 +234,22 @@ private:
     mutable std::mutex lock_;
     std::set<std::pair<std::int32_t, std::string>> announced_;
 };
+
+// Whether every library lacks no image and every file is there: cheap, before the comparison.
+bool LooksComplete(const MicroClientOptions& AOptions, const Catalogue& ACatalogue) {
+    const GamePathResolver game(AOptions.game);
+    try {
+        for (const std::string& name : ACatalogue.libraries)
+            if (ImageLibraryReader(game.Resolve(name)).Counts().missing != 0)
+                return false;
+        for (const std::string& name : ACatalogue.files)
+            if (!fs::exists(game.Resolve(name)))
+                return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
 
 // The first difference between what the launcher wrote and the original; empty when none.
 std::string Compare(const MicroClientOptions& AOptions, const Catalogue& ACatalogue) {
@@ -285,6 +309,15 @@ MicroClientResult RunMicroClients(const MicroClientOptions& AOptions) {
         clients.push_back(std::make_unique<Client>(AOptions, std::move(order)));
     }
     const Clock::time_point start = Clock::now();
+    if (AOptions.idle.count() > 0) {
+        std::this_thread::sleep_for(AOptions.idle);
+        MicroClientResult result;
+        result.complete = true;
+        result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return result;
+    }
+    for (const std::unique_ptr<Client>& client : clients)
+        client->SetStart(start);
     std::atomic<bool> stop{false};
     std::vector<std::jthread> threads;
     for (const std::unique_ptr<Client>& client : clients)
@@ -298,7 +331,7 @@ MicroClientResult RunMicroClients(const MicroClientOptions& AOptions) {
         for (const std::unique_ptr<Client>& client : clients)
             allSent = allSent && client->Sent() >= perClient;
         const bool late = Clock::now() - start > AOptions.duration;
-        if (allSent || late) {
+        if ((allSent && LooksComplete(AOptions, catalogue)) || late) {
             result.problem = Compare(AOptions, catalogue);
             result.missingBroadcasts = MissingBroadcasts(clients, catalogue);
             if (result.problem.empty() && result.missingBroadcasts == 0) {
@@ -317,6 +350,7 @@ MicroClientResult RunMicroClients(const MicroClientOptions& AOptions) {
         result.broadcasts += client->Broadcasts();
         result.reloads += client->Reloads();
         result.saved += client->Saved();
+        result.lastReloadSeconds = std::max(result.lastReloadSeconds, client->LastReloadSeconds());
     }
     result.libraries = catalogue.libraries.size();
     result.parts = catalogue.parts;
@@ -334,7 +368,7 @@ std::string MicroClientResult::Summary(const MicroClientOptions& AOptions) const
         << broadcasts << " broadcasts (" << reloads << " reloads, " << saved << " files saved); "
         << libraries << " libraries (" << parts << " parts) and " << files << " files "
         << (complete ? "complete and equal" : "NOT complete: " + problem) << " in " << seconds
-        << " s";
+        << " s (last reload at " << lastReloadSeconds << " s)";
     return out.str();
 }
 

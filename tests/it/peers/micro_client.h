@@ -32,6 +32,8 @@ struct MicroClientOptions {
     std::string only;
     // How long everything may take.
     std::chrono::milliseconds duration{60000};
+    // Instead of asking: connect, stay connected this long doing nothing, and leave.
+    std::chrono::milliseconds idle{0};
 };
 
 struct MicroClientResult {
@@ -46,6 +48,8 @@ struct MicroClientResult {
     std::size_t missingBroadcasts = 0;
     std::string problem; // the first thing that did not match, when not complete
     double seconds = 0;
+    // When the last library update was announced, from the start: the service's own time.
+    double lastReloadSeconds = 0;
 
     std::string Summary(const MicroClientOptions& AOptions) const;
 };

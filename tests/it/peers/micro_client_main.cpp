@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "  --requests N      requests per client, going round again (default: everything once)\n"
     "  --important-every K  every K-th request is important (default 7; 0 for none)\n"
     "  --only NAMES      only these libraries and files, comma-separated\n"
-    "  --duration S      seconds everything may take (default 60)\n";
+    "  --duration S      seconds everything may take (default 60)\n"
+    "  --idle S          only connect, stay S seconds without asking, and leave\n";
 
 } // namespace
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         const cli::ArgParser parser(std::vector<std::string>(argv + 1, argv + argc),
                                     {"port", "address", "package", "password", "game", "original",
                                      "clients", "rate", "seed", "requests", "important-every",
-                                     "only", "duration"},
+                                     "only", "duration", "idle"},
                                     {"help", "random"});
         if (parser.Flag("help")) {
             std::cout << kUsage;
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         options.only = parser.Value("only").value_or("");
         options.duration = std::chrono::milliseconds(
             static_cast<long long>(Parse<double>(parser, "duration", 60) * 1000));
+        options.idle = std::chrono::milliseconds(
+            static_cast<long long>(Parse<double>(parser, "idle", 0) * 1000));
         const test::MicroClientResult result = test::RunMicroClients(options);
         std::cout << result.Summary(options) << std::endl;
         return result.complete ? 0 : 1;

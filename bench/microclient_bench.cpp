@@ -1,0 +1,221 @@
+// The resource service under 30 simulated micro clients that each ask for all 2,000 parts of
+// 20 image libraries in their own random order, against nginx's raw rate for the same part
+// files fetched by curl with as many parallel transfers as the service has workers. Ours is the
+// time from the clients' first request to the last library update announced (every part
+// merged and confirmed by every client); curl's is its whole run. Reported as a throughput
+// ratio (goal: at least 0.7 of curl's). Then the service's CPU time while 30 clients stay
+// connected and idle for 10 s (goal: at most 1 % of one core).
+
+#include "format/resources/mini_site.h"
+#include "format/resources/mini_site_builder.h"
+#include "image_library_fixture.h"
+#include "nginx_server.h"
+#include "ratio_reporter.h"
+#include "run_program.h"
+#include "temp_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <poll.h>
+#include <regex>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLibraries = 20;
+constexpr int kPartsPerLibrary = 100;
+constexpr int kImagesPerPart = 10;
+constexpr int kClients = 30;
+constexpr int kWorkers = 16; // 12 normal and 4 important
+constexpr const char* kPassword = "bench";
+
+std::string LibraryName(int i) {
+    return "Data\\Lib" + std::to_string(i) + ".wzl";
+}
+
+struct Site {
+    Site() {
+        std::vector<kelp::MiniSiteInput> inputs;
+        for (int i = 0; i < kLibraries; ++i) {
+            const fs::path file =
+                folder.Path() / "original" / "Data" / ("Lib" + std::to_string(i) + ".wzl");
+            kelp::test::WriteCompleteWzl(
+                file, kelp::test::RandomImages(kPartsPerLibrary * kImagesPerPart,
+                                               static_cast<std::uint32_t>(i), 4000));
+            inputs.push_back({LibraryName(i), file});
+        }
+        kelp::BuildMiniSite(inputs, server.Root(), kPassword, kImagesPerPart);
+        std::ofstream config(folder.Path() / "curl.txt");
+        for (int i = 0; i < kLibraries; ++i)
+            for (int part = 0; part < kPartsPerLibrary; ++part) {
+                std::string path = kelp::SitePartPath(LibraryName(i), part);
+                std::replace(path.begin(), path.end(), '\\', '/');
+                config << "url = \"" << server.Url("/" + path) << "\"\noutput = \"/dev/null\"\n";
+            }
+    }
+    kelp::test::NginxServer server;
+    kelp::test::TempFolder folder{"kelp-microclient-bench-"};
+};
+
+Site& TheSite() {
+    static Site site;
+    return site;
+}
+
+// kelp-resource-service with a fresh stripped game folder, until destroyed.
+class Service {
+public:
+    explicit Service(const fs::path& AGame)
+        : game_(AGame) {
+        fs::remove_all(AGame);
+        for (int i = 0; i < kLibraries; ++i) {
+            const std::string name = "Data/Lib" + std::to_string(i) + ".wzl";
+            kelp::StripImageLibrary(TheSite().folder.Path() / "original" / name, AGame / name);
+        }
+        int out[2];
+        if (::pipe(out) != 0)
+            throw std::runtime_error("pipe failed");
+        std::vector<std::string> args{KELP_RESOURCE_SERVICE, "--site",  TheSite().server.Url("/"),
+                                      "--password",          kPassword, "--game",
+                                      AGame.string(),        "--quiet"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string text;
+        pollfd p{out[0], POLLIN, 0};
+        char buffer[256];
+        while (
+            spawned == 0 &&
+            (text.find("package") == std::string::npos || text.find("port") == std::string::npos) &&
+            ::poll(&p, 1, 20000) == 1) {
+            const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(out[0]);
+        std::smatch port;
+        if (text.find("package ready") == std::string::npos ||
+            !std::regex_search(text, port, std::regex("port (\\d+)")))
+            throw std::runtime_error("the service did not start: " + text);
+        port_ = port[1];
+    }
+    ~Service() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // The service's CPU time so far.
+    double CpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15)
+                ticks += std::stod(field);
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
+    std::string Simulate(std::vector<std::string> AArgs) const {
+        const std::vector<std::string> common{
+            "--port",     port_,
+            "--package",  (TheSite().server.Root() / "MiniVer.db").string(),
+            "--password", kPassword,
+            "--game",     game_.string(),
+            "--original", (TheSite().folder.Path() / "original").string(),
+            "--clients",  std::to_string(kClients)};
+        AArgs.insert(AArgs.end(), common.begin(), common.end());
+        return kelp::bench::RunProgram(KELP_MICROCLIENT, AArgs);
+    }
+
+private:
+    fs::path game_;
+    pid_t pid_ = -1;
+    std::string port_;
+};
+
+void MergedParts(benchmark::State& state) {
+    for (auto _ : state) {
+        const Service service(TheSite().folder.Path() / "game");
+        const std::string summary = service.Simulate({"--random", "--duration", "300"});
+        std::smatch last;
+        if (!std::regex_search(summary, last, std::regex("last reload at ([0-9.]+) s"))) {
+            state.SkipWithError(summary.c_str());
+            break;
+        }
+        state.SetIterationTime(std::stod(last[1]));
+        std::cerr << summary;
+    }
+    state.counters["parts/s"] = benchmark::Counter(kLibraries * kPartsPerLibrary,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void CurlParts(benchmark::State& state) {
+    const std::string config = (TheSite().folder.Path() / "curl.txt").string();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        kelp::bench::RunCurl(
+            {"-sS", "--parallel", "--parallel-max", std::to_string(kWorkers), "--config", config});
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["parts/s"] = benchmark::Counter(kLibraries * kPartsPerLibrary,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+#define KELP_MICROCLIENT_BENCH(name)                                                               \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)
+
+KELP_MICROCLIENT_BENCH(MergedParts);
+KELP_MICROCLIENT_BENCH(CurlParts);
+
+void IdleCpu() {
+    const Service service(TheSite().folder.Path() / "idle-game");
+    const double before = service.CpuSeconds();
+    const auto start = Clock::now();
+    service.Simulate({"--idle", "10"});
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = service.CpuSeconds() - before;
+    std::cout << "idle service with " << kClients << " clients connected for " << seconds
+              << " s: " << cpu * 1000 << " ms of CPU = " << 100 * cpu / seconds
+              << " % of one core (goal: at most 1 %)\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args = kelp::bench::WithInterleaving(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    TheSite();
+    kelp::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("MergedParts", "CurlParts",
+                        "throughput ratio parts merged for 30 clients / curl fetching them", 0.7);
+    IdleCpu();
+    benchmark::Shutdown();
+    return 0;
+}
