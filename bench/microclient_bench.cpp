@@ -6,6 +6,10 @@
 // ratio (goal: at least 0.7 of curl's). Then the service's CPU time while 30 clients stay
 // connected and idle for 10 s (goal: at most 1 % of one core).
 
+#include "base/game_path.h"
+#include "base/read_stream.h"
+#include "format/resources/image_merge.h"
+#include "format/resources/mini_res_package.h"
 #include "format/resources/mini_site.h"
 #include "format/resources/mini_site_builder.h"
 #include "image_library_fixture.h"
@@ -17,10 +21,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <poll.h>
+#include <random>
 #include <regex>
 #include <signal.h>
 #include <sstream>
@@ -37,7 +43,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLibraries = 20;
 constexpr int kPartsPerLibrary = 100;
 constexpr int kImagesPerPart = 10;
-constexpr int kClients = 30;
+// KELP_BENCH_CLIENTS names another number, to see what the clients' confirmations cost.
+const int kClients =
+    std::getenv("KELP_BENCH_CLIENTS") ? std::atoi(std::getenv("KELP_BENCH_CLIENTS")) : 30;
 constexpr int kWorkers = 16; // 12 normal and 4 important
 constexpr const char* kPassword = "bench";
 
@@ -186,11 +194,56 @@ void CurlParts(benchmark::State& state) {
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The merges alone, one after the other as the service's merge thread does them, from parts
+// already in memory, in a random order: no network, no clients. The ceiling of the ratio.
+void MergesAlone(benchmark::State& state) {
+    const fs::path original = TheSite().folder.Path() / "original";
+    kelp::TMiniResFilePackage package;
+    package.LoadPackageFromFile(TheSite().server.Root() / "MiniVer.db", kPassword);
+    struct Part {
+        kelp::TImageFilePartInfo* info;
+        std::int32_t part;
+        kelp::Bytes data;
+    };
+    std::vector<Part> parts;
+    const kelp::GamePathResolver site(TheSite().server.Root());
+    package.EachImage([&](const std::string&, kelp::TImageFilePartInfo& info) {
+        for (std::int32_t part = 0; part < info.PartCount(); ++part)
+            parts.push_back(
+                {&info, part,
+                 kelp::ReadWholeFile(site.Resolve(kelp::SitePartPath(info.FileName(), part)))});
+    });
+    std::mt19937 random(7);
+    std::shuffle(parts.begin(), parts.end(), random);
+    const fs::path game = TheSite().folder.Path() / "merge-game";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(game);
+        for (int i = 0; i < kLibraries; ++i) {
+            const std::string name = "Data/Lib" + std::to_string(i) + ".wzl";
+            kelp::StripImageLibrary(original / name, game / name);
+        }
+        const kelp::GamePathResolver resolver(game);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        for (const Part& part : parts) {
+            std::int32_t first = 0, last = 0;
+            part.info->GetPartIndex(part.part, first, last);
+            kelp::MergeImagePart(resolver, part.info->FileName(), first, last,
+                                 part.info->ImageCount(), part.info->Format(), part.data, {});
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["parts/s"] = benchmark::Counter(kLibraries * kPartsPerLibrary,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
 #define KELP_MICROCLIENT_BENCH(name)                                                               \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)
 
 KELP_MICROCLIENT_BENCH(MergedParts);
 KELP_MICROCLIENT_BENCH(CurlParts);
+KELP_MICROCLIENT_BENCH(MergesAlone);
 
 void IdleCpu() {
     const Service service(TheSite().folder.Path() / "idle-game");
@@ -214,7 +267,11 @@ int main(int argc, char** argv) {
     kelp::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("MergedParts", "CurlParts",
-                        "throughput ratio parts merged for 30 clients / curl fetching them", 0.7);
+                        "throughput ratio parts merged for " + std::to_string(kClients) +
+                            " clients / curl fetching them",
+                        0.7);
+    reporter.PrintRatio("MergesAlone", "CurlParts",
+                        "ceiling: throughput ratio merges alone, one after the other / curl");
     IdleCpu();
     benchmark::Shutdown();
     return 0;

@@ -186,12 +186,17 @@ TEST_F(ResourceService, AMergedLibraryWaitsForItsClientsReload) {
     client.Ask(TMiniResType::ImagePart, "Data\\Prguse.wzl", 0);
     ASSERT_TRUE(SpinUntil([&] { return client.Heard(kLibraryUpdated) == 1; }));
     client.Ask(TMiniResType::ImagePart, "Data\\Prguse.wzl", 120); // part 2
-    ASSERT_TRUE(SpinUntil([&] { return fs::exists(Game() / "Data/Prguse.wzl2"); }));
+    ASSERT_TRUE(SpinUntil([&] { return Fetches("/Data/Prguse/Prguse.wzl2") == 1; }));
     SpinUntil([] { return false; }, 300);
     EXPECT_EQ(client.Heard(kLibraryUpdated), 1) << "merged while the client had not reloaded";
     client.Ask(TMiniResType::ReloadConfirm, "DATA\\PRGUSE.WZL"); // any case
     ASSERT_TRUE(SpinUntil([&] { return client.Heard(kLibraryUpdated) == 2; }));
-    EXPECT_TRUE(SpinUntil([&] { return !fs::exists(Game() / "Data/Prguse.wzl2"); }));
+    // the part waited elsewhere: the game's folder holds its libraries only
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Game() / "Data"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Hum.data", "Prguse.wzl", "Prguse.wzx"}));
     // asked again once merged: only told to reload
     client.Ask(TMiniResType::ImagePart, "Data\\Prguse.wzl", 120);
     ASSERT_TRUE(SpinUntil([&] { return client.Heard(kLibraryUpdated) == 3; }));

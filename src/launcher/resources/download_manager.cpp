@@ -48,6 +48,10 @@ TDownLoaderManager::~TDownLoaderManager() {
     m_MergeFileThread.request_stop();
     if (m_MergeFileThread.joinable())
         m_MergeFileThread.join();
+    if (!FParkFolder.empty()) {
+        std::error_code ec;
+        fs::remove_all(FParkFolder, ec);
+    }
     m_WorkerList.clear();
     FPackageThread.request_stop();
     if (FPackageThread.joinable())

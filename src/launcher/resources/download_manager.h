@@ -28,6 +28,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -145,7 +146,8 @@ private:
 
     // the merge thread
     void ProcessWaitMergeList(std::stop_token AStop);
-    bool MergeOrPark(TWaitMergeItem& AItem);
+    void MergeLibraryParts(std::deque<std::unique_ptr<TWaitMergeItem>>& AParts);
+    void Park(TWaitMergeItem& AItem);
     void MergeDownloadedPart(TWaitMergeItem& AItem, ByteView AData);
 
     const TResourceServiceSettings FSettings;
@@ -157,7 +159,10 @@ private:
     std::unordered_map<std::string, Clock::time_point> m_RecentDownloing;
     std::deque<TQueuedRequest> m_WaitingForDownLoad;
     TLockFileList m_LockFileList;
-    std::deque<std::unique_ptr<TWaitMergeItem>> m_WaitMergerFileList; // the merge thread's
+    // the merge thread's, by library (upper-cased), oldest first
+    std::map<std::string, std::deque<std::unique_ptr<TWaitMergeItem>>> m_WaitMergerFileList;
+    std::filesystem::path FParkFolder; // the merge thread's, made when first needed
+    std::uint64_t FParkedParts = 0;
     std::unique_ptr<QTcpServer> m_LocalServer;
     std::shared_ptr<TMiniResFilePackage> m_ResVerPack;
     std::string m_Password;

@@ -1,6 +1,7 @@
 // The workers' downloads and the merge thread.
 
 #include "base/exclusive_file.h"
+#include "base/file_name.h"
 #include "base/read_stream.h"
 #include "format/resources/image_merge.h"
 #include "format/resources/mini_res_paths.h"
@@ -9,7 +10,10 @@
 #include "net/http_client.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <system_error>
 
 namespace kelp::launcher {
 
@@ -122,51 +126,69 @@ void TDownLoaderManager::ProcessWaitMergeList(std::stop_token AStop) {
             std::unique_lock lock(FMergeLock);
             FMergeWake.wait(lock, AStop, [this] { return FMergeWoken; });
             FMergeWoken = false;
-            for (std::unique_ptr<TWaitMergeItem>& item : FMergeAppends)
-                m_WaitMergerFileList.push_back(std::move(item));
+            for (std::unique_ptr<TWaitMergeItem>& item : FMergeAppends) {
+                const std::string key = AsciiUpperCase(item->Library);
+                m_WaitMergerFileList[key].push_back(std::move(item));
+            }
             FMergeAppends.clear();
         }
         if (AStop.stop_requested())
             break;
-        for (std::size_t i = m_WaitMergerFileList.size(); i-- > 0;) {
-            bool done = true;
-            try {
-                done = MergeOrPark(*m_WaitMergerFileList[i]);
-            } catch (const std::exception& e) {
-                // the part stays waiting for a merge: asked for again it is not fetched anew
-                Log("合并微端资源失败:" + m_WaitMergerFileList[i]->FileName + " " + e.what(),
-                    false);
-            }
-            if (done)
-                m_WaitMergerFileList.erase(m_WaitMergerFileList.begin() +
-                                           static_cast<std::ptrdiff_t>(i));
+        for (auto group = m_WaitMergerFileList.begin(); group != m_WaitMergerFileList.end();) {
+            MergeLibraryParts(group->second);
+            group = group->second.empty() ? m_WaitMergerFileList.erase(group) : std::next(group);
         }
     }
 }
 
-// Whether the entry is done with. A library that clients have not reloaded since its last merge
-// is not written to: the part waits, on disk rather than in memory.
-bool TDownLoaderManager::MergeOrPark(TWaitMergeItem& AItem) {
-    if (m_LockFileList.Locked(AItem.Library)) {
-        if (!AItem.Parked) {
-            const fs::path parked = FGame->Resolve(AItem.FileName);
-            WriteWhole(parked, AItem.Stream);
-            AItem.Parked = parked;
-            Bytes().swap(AItem.Stream);
+// The parts of one library, newest first. A library that clients have not reloaded since its
+// last merge is not written to: its parts wait, on disk rather than in memory.
+void TDownLoaderManager::MergeLibraryParts(std::deque<std::unique_ptr<TWaitMergeItem>>& AParts) {
+    for (std::size_t i = AParts.size(); i-- > 0;) {
+        TWaitMergeItem& item = *AParts[i];
+        try {
+            if (m_LockFileList.Locked(item.Library)) {
+                for (std::size_t k = 0; k <= i; ++k)
+                    if (!AParts[k]->Parked && !AParts[k]->Stream.empty())
+                        Park(*AParts[k]);
+                return;
+            }
+            if (item.Parked) {
+                std::error_code ec;
+                if (fs::is_regular_file(*item.Parked, ec)) {
+                    const Bytes data = ReadWholeFile(*item.Parked);
+                    MergeDownloadedPart(item, data);
+                    fs::remove(*item.Parked, ec);
+                }
+            } else {
+                MergeDownloadedPart(item, item.Stream);
+            }
+        } catch (const std::exception& e) {
+            // the part stays waiting for a merge: asked for again it is not fetched anew
+            Log("合并微端资源失败:" + item.FileName + " " + e.what(), false);
         }
-        return false;
+        AParts.erase(AParts.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    if (AItem.Parked) {
-        std::error_code ec;
-        if (!fs::is_regular_file(*AItem.Parked, ec))
-            return true;
-        const Bytes data = ReadWholeFile(*AItem.Parked);
-        MergeDownloadedPart(AItem, data);
-        fs::remove(*AItem.Parked, ec);
-        return true;
+}
+
+// Parked parts go to a folder of the service's own rather than beside their library: no
+// lookup in the game's folders for each, and nothing left among the game's files.
+void TDownLoaderManager::Park(TWaitMergeItem& AItem) {
+    try {
+        if (FParkFolder.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "kelp-parts-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw std::system_error(errno, std::generic_category(), "mkdtemp");
+            FParkFolder = pattern;
+        }
+        const fs::path parked = FParkFolder / (std::to_string(++FParkedParts) + ".part");
+        WriteWhole(parked, AItem.Stream);
+        AItem.Parked = parked;
+        Bytes().swap(AItem.Stream);
+    } catch (const std::exception& e) {
+        // it waits in memory then
+        Log("微端资源暂存失败:" + AItem.FileName + " " + e.what(), false);
     }
-    MergeDownloadedPart(AItem, AItem.Stream);
-    return true;
 }
 
 void TDownLoaderManager::MergeDownloadedPart(TWaitMergeItem& AItem, ByteView AData) {
@@ -180,7 +202,7 @@ void TDownLoaderManager::MergeDownloadedPart(TWaitMergeItem& AItem, ByteView ADa
     if (info->GetPartIndex(AItem.Part, first, last)) {
         const ByteView header =
             info->Format() == TWZLDATAFormat::wDATA ? info->DataHeader() : ByteView{};
-        fs::create_directories(FGame->Resolve(AItem.Library).parent_path());
+        // the merge makes the library's folder when it has to
         if (MergeImagePart(*FGame, AItem.Library, first, last, info->ImageCount(), info->Format(),
                            AData, header)) {
             m_LockFileList.Add(AItem.Library, Clock::now());

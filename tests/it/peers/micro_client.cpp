@@ -195,6 +195,7 @@ private:
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n <= 0)
             return n < 0 && errno == EINTR;
+        std::string confirmations; // all of one read's, in one write
         for (const std::string& text : parser_.Append(std::string_view(buffer, std::size_t(n)))) {
             const std::optional<TMiniResRecordBytes> record =
                 DecodeMiniResFrame(ProcessCodec(), text);
@@ -213,11 +214,13 @@ private:
                 TMiniResRequest confirm;
                 confirm._Type = static_cast<std::uint8_t>(TMiniResType::ReloadConfirm);
                 confirm.FileName = broadcast.FileName;
-                SendAll(fd_, MiniResFrame(ProcessCodec(), confirm.Pack()));
+                confirmations += MiniResFrame(ProcessCodec(), confirm.Pack());
             } else if (broadcast.Ident == kFileSaved) {
                 ++saved_;
             }
         }
+        if (!confirmations.empty())
+            SendAll(fd_, confirmations);
         return true;
     }
 
