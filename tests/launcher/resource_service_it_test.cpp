@@ -19,7 +19,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdlib>
+#include <fstream>
 #include <sys/resource.h>
 
 namespace kelp::launcher {
@@ -134,7 +135,8 @@ protected:
                    << QString::fromStdString(Game().string()) << "--original"
                    << QString::fromStdString(Original().string());
         simulator.start(KELP_MICROCLIENT, AArguments);
-        EXPECT_TRUE(SpinUntil([&] { return simulator.state() == QProcess::NotRunning; }, 90000));
+        EXPECT_TRUE(
+            SpinUntil([&] { return simulator.state() == QProcess::NotRunning; }, 3600 * 1000));
         return {simulator.exitCode(), simulator.readAllStandardOutput().trimmed().toStdString()};
     }
 
@@ -175,6 +177,30 @@ TEST_F(ResourceService, ThreeClientsGetEveryPartOnceInRandomOrder) {
     EXPECT_EQ(Fetches("/Wav/Hit.mp3.z"), 0);
     EXPECT_EQ(Fetches("/Wav/Hit.ogg.z"), 1);
     EXPECT_EQ(Fetches("/Map/0.map.z"), 1);
+}
+
+std::size_t ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoul(line.substr(6));
+    return 0;
+}
+
+// 31 clients, the most there can be besides one, asking again and again in their own orders:
+// every library and file arrives, no client misses a broadcast, and memory stays bounded.
+// KELP_SOAK_REQUESTS sets the requests per client (scripts/soak-microclient runs 10,000 under
+// AddressSanitizer).
+TEST_F(ResourceService, SoakOfThirtyOneClients) {
+    const char* requests = std::getenv("KELP_SOAK_REQUESTS");
+    const auto service = Start();
+    const std::size_t before = ResidentKiB();
+    const auto [code, summary] =
+        Simulate(*service, {"--clients", "31", "--random", "--requests",
+                            requests ? requests : "200", "--duration", "3000", "--seed", "31"});
+    std::cout << summary << "\n";
+    EXPECT_EQ(code, 0) << summary;
+    EXPECT_LT(ResidentKiB(), before + 256 * 1024) << "KiB resident";
 }
 
 // A library that a client has not reloaded yet takes no further part: the part waits on disk
