@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sys/resource.h>
 
 namespace kelp::launcher {
@@ -112,8 +113,11 @@ protected:
     // The service as the launcher runs it, with the package from the site.
     std::unique_ptr<TDownLoaderManager> Start(const std::string& APassword = kPassword,
                                               TResourceServiceSettings ASettings = {}) {
-        auto service = std::make_unique<TDownLoaderManager>(
-            ASettings, [this](const std::string& line, bool) { log_.push_back(line); });
+        auto service =
+            std::make_unique<TDownLoaderManager>(ASettings, [this](const std::string& line, bool) {
+                std::scoped_lock lock(logLock_);
+                log_.push_back(line);
+            });
         service->SetGameFolder(Game());
         service->SetResSite(site_.Url("/"));
         service->SetPassword(APassword);
@@ -153,6 +157,14 @@ protected:
     static constexpr const char* kPassword = "微端密码";
     test::TempFolder folder_{"kelp-resources-"};
     test::NginxServer site_;
+    // the service logs from its threads
+    bool Logged(const std::string& AText) const {
+        std::scoped_lock lock(logLock_);
+        return std::any_of(log_.begin(), log_.end(), [&](const std::string& line) {
+            return line.find(AText) != std::string::npos;
+        });
+    }
+    mutable std::mutex logLock_;
     std::vector<std::string> log_;
 };
 
@@ -250,9 +262,7 @@ TEST_F(ResourceService, DropsWhatItMustNotFetch) {
     const std::string log = test::ReadFile(site_.AccessLog());
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log; // MiniVer.db and the map
     EXPECT_EQ(Fetches("/Map/0.map.z"), 1);
-    EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const std::string& line) {
-        return line.find("etc\\passwd") != std::string::npos;
-    }));
+    EXPECT_TRUE(Logged("etc\\passwd"));
 }
 
 // A site that fails is asked again after growing pauses, a few times only, and costs nothing
@@ -268,11 +278,7 @@ TEST_F(ResourceService, AFailingSiteIsRetriedWithGrowingPausesThenDropped) {
     QElapsedTimer timer;
     timer.start();
     client.Ask(TMiniResType::PlainFile, "Map\\0.map");
-    ASSERT_TRUE(SpinUntil([&] {
-        return std::any_of(log_.begin(), log_.end(), [](const std::string& line) {
-            return line.find("放弃") != std::string::npos;
-        });
-    }));
+    ASSERT_TRUE(SpinUntil([&] { return Logged("放弃"); }));
     // 100 + 200 + 400 ms between the four tries
     EXPECT_GE(timer.elapsed(), 700);
     SpinUntil([] { return false; }, 1000);

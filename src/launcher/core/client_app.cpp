@@ -184,7 +184,8 @@ void TuClientApp::StartGame() {
     record.fullScreen = settings_.fullScreen;
     record.verticalSync = settings_.verticalSync;
     record.acceleration3D = settings_.acceleration3D;
-    record.microClient = doc.EnabledMini() && MicroClientReady();
+    // without a port to ask, a micro client would wait for its files forever
+    record.microClient = doc.EnabledMini() && FResManager->SocketWorking() && MicroClientReady();
     record.resourcePort = FResManager->GetPort();
     record.width = settings_.width;
     record.height = settings_.height;

@@ -25,7 +25,7 @@ namespace {
 
 // A client that reads none of its broadcasts holds no more than this of ours; a busy one
 // falls far short of it.
-constexpr qint64 kMaxUnsentBytes = qint64{64} << 20;
+constexpr qint64 kMaxUnsentBytes = qint64{16} << 20;
 
 void LogToLauncher(const std::string& ALine, bool ADiagnostic) {
     TLogger::AddLog(ALine, ADiagnostic ? TLogLevel::llDebug : TLogLevel::llMessage);
@@ -157,7 +157,9 @@ void TDownLoaderManager::DownLoadMiniClientVerFile(const std::string& ASite,
                 return;
             Log(std::string("下载微端版本描述文件失败, 原因:") + e.what(), false);
         }
-        emit ResVerPackFetched(inited);
+        // told on the service's own thread, like everything else it says
+        QMetaObject::invokeMethod(
+            this, [this, inited] { emit ResVerPackFetched(inited); }, Qt::QueuedConnection);
     });
 }
 

@@ -102,6 +102,7 @@ public:
     int GetClientCount() const;
 
 signals:
+    // On the service's thread.
     void ResVerPackFetched(bool AInited);
     // A client connected or went.
     void ClientsChanged(int ACount);
@@ -170,6 +171,7 @@ private:
     bool m_boWorking = false;
     std::atomic<bool> m_boSocketWork{false};
     Clock::time_point m_LastProcessRecentTime;
+    std::optional<Clock::time_point> FNextDue; // the manager thread's
     const std::size_t m_EncodeRequestSize;
     std::vector<std::unique_ptr<TClientSession>> m_ClientList; // in connection order
     TClientNumbers FClientNumbers;

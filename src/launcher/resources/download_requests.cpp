@@ -90,10 +90,8 @@ std::optional<TDownLoaderManager::Clock::time_point> TDownLoaderManager::NextWak
         if (!next || at < *next)
             next = at;
     };
-    const Clock::time_point now = Clock::now();
-    for (const TQueuedRequest& queued : m_WaitingForDownLoad)
-        if (queued.Due > now)
-            consider(queued.Due);
+    if (FNextDue)
+        consider(*FNextDue);
     if (const std::optional<Clock::time_point> timeout = m_LockFileList.NextTimeout()) {
         consider(*timeout + std::chrono::milliseconds(1));
         consider(m_LastProcessUnLockTime + kUnlockWait); // in case a try found the list busy
@@ -112,14 +110,15 @@ void TDownLoaderManager::ProcessMessages() {
         retries.swap(FRetries);
     }
     for (TQueuedRequest& retry : retries)
-        m_WaitingForDownLoad.push_back(std::move(retry));
+        Queue(std::move(retry.Request), retry.Due);
     if (messages.empty())
         return;
     const std::shared_ptr<TMiniResFilePackage> package = Package();
     for (TMiniResRequest& request : messages) {
         const auto type = static_cast<TMiniResType>(request._Type);
         if (type == TMiniResType::ReloadConfirm) {
-            m_LockFileList.Confirm(request.FileName, request.Data);
+            // a client that has gone since no longer counts
+            m_LockFileList.Confirm(request.FileName, request.Data & m_ClientFlag.load());
             continue;
         }
         if (type != TMiniResType::ImagePart && type != TMiniResType::PlainFile &&
@@ -166,8 +165,9 @@ void TDownLoaderManager::RequestNamedFile(TMiniResRequest& ARequest, std::string
 }
 
 void TDownLoaderManager::RequestImagePart(TMiniResRequest& ARequest) {
+    const std::shared_ptr<TMiniResFilePackage> package = Package();
     TImageFilePartInfo* info = nullptr;
-    if (!Package()->TryGetImagePartInfo(ARequest.FileName, info)) {
+    if (!package->TryGetImagePartInfo(ARequest.FileName, info)) {
         Log("资源包中没有图库,丢弃:" + ARequest.FileName);
         return;
     }
@@ -213,9 +213,13 @@ void TDownLoaderManager::Queue(TMiniResRequest&& ARequest, Clock::time_point ADu
 
 void TDownLoaderManager::DispatchDownloads() {
     const Clock::time_point now = Clock::now();
+    // the earliest try that was not due yet, to wake for even when that moment has passed
+    FNextDue.reset();
     for (auto it = m_WaitingForDownLoad.begin(); it != m_WaitingForDownLoad.end();) {
         if (it->Due > now) {
-            ++it; // a failed download waiting for its next try
+            if (!FNextDue || it->Due < *FNextDue)
+                FNextDue = it->Due; // a failed download waiting for its next try
+            ++it;
             continue;
         }
         TDownLoader* worker = IdleWorker(it->Request.Important);

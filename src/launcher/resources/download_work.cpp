@@ -71,11 +71,15 @@ void TDownLoaderManager::DownloadFailed(TMiniResRequest& ARequest, const std::st
         Log("微端资源下载失败 " + std::to_string(ARequest.FailCount) +
                 " 次,放弃:" + ARequest.FileName + " " + AReason,
             false);
-        // a client that asks again later starts afresh
+        // a client that asks again later starts afresh, unless another download of the part
+        // (asked for again after 20 s) has got further meanwhile
+        const std::shared_ptr<TMiniResFilePackage> package = Package();
         TImageFilePartInfo* info = nullptr;
+        const std::int32_t part = SplitPartName(ARequest.FileName).second;
         if (ARequest._Type == static_cast<std::uint8_t>(TMiniResType::ImagePart) &&
-            Package()->TryGetImagePartInfo(ARequest.FileName, info))
-            info->SetPartStat(SplitPartName(ARequest.FileName).second, TPartState::psEmpty);
+            package->TryGetImagePartInfo(ARequest.FileName, info) &&
+            info->GetPartState(part) == TPartState::psDowing)
+            info->SetPartStat(part, TPartState::psEmpty);
         return;
     }
     Log("微端资源下载失败,稍后重试:" + ARequest.FileName + " " + AReason);
@@ -97,6 +101,8 @@ void TDownLoaderManager::DownloadDone(TMiniResRequest& ARequest, Bytes AData) {
         if (!item->Package->TryGetImagePartInfo(ARequest.FileName, info))
             return;
         std::tie(item->Library, item->Part) = SplitPartName(ARequest.FileName);
+        if (info->GetPartState(item->Part) == TPartState::PsOk)
+            return; // a second download of a part merged meanwhile
         item->FileName = ARequest.FileName;
         item->Stream = std::move(AData);
         info->SetPartStat(item->Part, TPartState::PsMerge);

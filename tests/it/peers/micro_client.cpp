@@ -230,7 +230,7 @@ private:
     std::vector<Wanted> order_;
     int fd_;
     TMiniResFrameParser parser_;
-    std::size_t sent_ = 0;
+    std::atomic<std::size_t> sent_{0};
     std::size_t broadcasts_ = 0;
     std::size_t reloads_ = 0;
     std::size_t saved_ = 0;
@@ -323,8 +323,18 @@ MicroClientResult RunMicroClients(const MicroClientOptions& AOptions) {
         client->SetStart(start);
     std::atomic<bool> stop{false};
     std::vector<std::jthread> threads;
-    for (const std::unique_ptr<Client>& client : clients)
-        threads.emplace_back([&stop, &client] { client->Run(stop); });
+    std::mutex failureLock;
+    std::string failure; // the first client that lost its connection
+    for (const std::unique_ptr<Client>& owned : clients)
+        threads.emplace_back([&, client = owned.get()] {
+            try {
+                client->Run(stop);
+            } catch (const std::exception& e) {
+                std::scoped_lock lock(failureLock);
+                if (failure.empty())
+                    failure = e.what();
+            }
+        });
 
     MicroClientResult result;
     const std::size_t perClient = AOptions.requests ? AOptions.requests : catalogue.requests.size();
@@ -333,7 +343,12 @@ MicroClientResult RunMicroClients(const MicroClientOptions& AOptions) {
         bool allSent = true;
         for (const std::unique_ptr<Client>& client : clients)
             allSent = allSent && client->Sent() >= perClient;
-        const bool late = Clock::now() - start > AOptions.duration;
+        bool lost = false;
+        {
+            std::scoped_lock lock(failureLock);
+            lost = !failure.empty();
+        }
+        const bool late = lost || Clock::now() - start > AOptions.duration;
         if ((allSent && LooksComplete(AOptions, catalogue)) || late) {
             result.problem = Compare(AOptions, catalogue);
             result.missingBroadcasts = MissingBroadcasts(clients, catalogue);
@@ -358,6 +373,10 @@ MicroClientResult RunMicroClients(const MicroClientOptions& AOptions) {
     result.libraries = catalogue.libraries.size();
     result.parts = catalogue.parts;
     result.files = catalogue.files.size();
+    if (!failure.empty()) {
+        result.complete = false;
+        result.problem = failure;
+    }
     if (!result.complete && result.problem.empty())
         result.problem = std::to_string(result.missingBroadcasts) + " broadcasts never came";
     return result;
