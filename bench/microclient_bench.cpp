@@ -20,18 +20,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <regex>
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -166,6 +173,12 @@ private:
     std::string port_;
 };
 
+// The simulated clients' own processor time in each run of MergedParts.
+std::vector<double>& ClientsCpu() {
+    static std::vector<double> seconds;
+    return seconds;
+}
+
 void MergedParts(benchmark::State& state) {
     for (auto _ : state) {
         const Service service(TheSite().folder.Path() / "game");
@@ -176,7 +189,9 @@ void MergedParts(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(std::stod(last[1]));
-        std::cerr << summary;
+        std::smatch cpu;
+        if (std::regex_search(summary, cpu, std::regex("clients' CPU ([0-9.]+) s")))
+            ClientsCpu().push_back(std::stod(cpu[1]));
     }
     state.counters["parts/s"] = benchmark::Counter(kLibraries * kPartsPerLibrary,
                                                    benchmark::Counter::kIsIterationInvariantRate);
@@ -238,12 +253,82 @@ void MergesAlone(benchmark::State& state) {
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The floor the clients' confirmations set: every part of a library waits until every client has
+// said it reloaded the library after the part before, so a library of 100 parts takes 100
+// rounds of announcement and answers, whatever else is fast. Here only those rounds, over
+// loopback sockets with one thread serving and one thread a client as in the service and the
+// simulator: each round the server sends each client the 20 libraries' announcements (286
+// bytes each) and reads every client's 20 answers. No decoding, no merging, no downloads.
+void ConfirmRoundsAlone(benchmark::State& state) {
+    constexpr std::size_t kFrame = 286;
+    const std::size_t batch = kLibraries * kFrame;
+    for (auto _ : state) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        ::listen(listener, kClients);
+        const auto exchange = [batch](int fd, bool sendFirst, int rounds) {
+            std::string bytes(batch, '#');
+            for (int round = 0; round < rounds; ++round) {
+                if (sendFirst && ::send(fd, bytes.data(), batch, MSG_NOSIGNAL) <= 0)
+                    return;
+                for (std::size_t got = 0; got < batch;) {
+                    const ssize_t n = ::recv(fd, bytes.data(), batch - got, 0);
+                    if (n <= 0)
+                        return;
+                    got += static_cast<std::size_t>(n);
+                }
+                if (!sendFirst && ::send(fd, bytes.data(), batch, MSG_NOSIGNAL) <= 0)
+                    return;
+            }
+        };
+        std::vector<std::jthread> clients;
+        for (int i = 0; i < kClients; ++i)
+            clients.emplace_back([&] {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                const int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                exchange(fd, false, kPartsPerLibrary);
+                ::close(fd);
+            });
+        std::vector<int> accepted;
+        for (int i = 0; i < kClients; ++i)
+            accepted.push_back(::accept(listener, nullptr, nullptr));
+        std::string bytes(batch, '#');
+        const auto start = Clock::now();
+        for (int round = 0; round < kPartsPerLibrary; ++round) {
+            for (const int fd : accepted)
+                ::send(fd, bytes.data(), batch, MSG_NOSIGNAL);
+            for (const int fd : accepted)
+                for (std::size_t got = 0; got < batch;) {
+                    const ssize_t n = ::recv(fd, bytes.data(), batch - got, 0);
+                    if (n <= 0)
+                        break;
+                    got += static_cast<std::size_t>(n);
+                }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        clients.clear();
+        for (const int fd : accepted)
+            ::close(fd);
+        ::close(listener);
+    }
+    state.counters["parts/s"] = benchmark::Counter(kLibraries * kPartsPerLibrary,
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
 #define KELP_MICROCLIENT_BENCH(name)                                                               \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)
 
 KELP_MICROCLIENT_BENCH(MergedParts);
 KELP_MICROCLIENT_BENCH(CurlParts);
 KELP_MICROCLIENT_BENCH(MergesAlone);
+KELP_MICROCLIENT_BENCH(ConfirmRoundsAlone);
 
 void IdleCpu() {
     const Service service(TheSite().folder.Path() / "idle-game");
@@ -272,6 +357,20 @@ int main(int argc, char** argv) {
                         0.7);
     reporter.PrintRatio("MergesAlone", "CurlParts",
                         "ceiling: throughput ratio merges alone, one after the other / curl");
+    reporter.PrintRatio("ConfirmRoundsAlone", "CurlParts",
+                        "floor: throughput ratio confirmation rounds alone / curl");
+    // The clients run on the same cores: their own work (reading every announcement, answering
+    // it) bounds how soon the service can finish, even were it to cost nothing.
+    if (const std::optional<double> curl = reporter.MedianTime("CurlParts");
+        curl && !ClientsCpu().empty()) {
+        std::vector<double> cpu = ClientsCpu();
+        std::sort(cpu.begin(), cpu.end());
+        const double cores = std::thread::hardware_concurrency();
+        const double floor = 1000 * cpu[cpu.size() / 2] / cores; // ms
+        std::cout << "floor: the " << kClients << " clients' own CPU time " << cpu[cpu.size() / 2]
+                  << " s (median) over " << cores << " cores = " << floor
+                  << " ms a run at the least; ceiling of the ratio " << *curl / floor << "\n";
+    }
     IdleCpu();
     benchmark::Shutdown();
     return 0;

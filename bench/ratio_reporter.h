@@ -48,6 +48,13 @@ public:
         std::cout << "\n";
     }
 
+    // The median time of a benchmark's runs in its unit; nullopt when it did not run.
+    std::optional<double> MedianTime(const std::string& name) const {
+        if (!times_.contains(name))
+            return std::nullopt;
+        return Median(name);
+    }
+
 private:
     bool Has(const std::string& a, const std::string& b) const {
         return times_.contains(a) && times_.contains(b);

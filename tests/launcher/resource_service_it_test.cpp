@@ -215,10 +215,12 @@ TEST_F(ResourceService, SoakOfThirtyOneClients) {
     EXPECT_LT(ResidentKiB(), before + 256 * 1024) << "KiB resident";
 }
 
-// A library that a client has not reloaded yet takes no further part: the part waits on disk
-// until the client confirms.
+// A library that a client has not reloaded yet takes no further part: the part waits, on disk
+// when memory is short, until the client confirms.
 TEST_F(ResourceService, AMergedLibraryWaitsForItsClientsReload) {
-    const auto service = Start();
+    TResourceServiceSettings settings;
+    settings.maxWaitingBytes = 0; // every waiting part goes to disk
+    const auto service = Start(kPassword, settings);
     RawClient client(*service);
     SpinUntil([&] { return service->GetClientCount() == 1; });
     client.Ask(TMiniResType::ImagePart, "Data\\Prguse.wzl", 0);
@@ -227,6 +229,7 @@ TEST_F(ResourceService, AMergedLibraryWaitsForItsClientsReload) {
     ASSERT_TRUE(SpinUntil([&] { return Fetches("/Data/Prguse/Prguse.wzl2") == 1; }));
     SpinUntil([] { return false; }, 300);
     EXPECT_EQ(client.Heard(kLibraryUpdated), 1) << "merged while the client had not reloaded";
+    EXPECT_TRUE(SpinUntil([&] { return service->ParkedParts() == 1; }));
     client.Ask(TMiniResType::ReloadConfirm, "DATA\\PRGUSE.WZL"); // any case
     ASSERT_TRUE(SpinUntil([&] { return client.Heard(kLibraryUpdated) == 2; }));
     // the part waited elsewhere: the game's folder holds its libraries only

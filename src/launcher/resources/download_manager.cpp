@@ -228,6 +228,7 @@ void TDownLoaderManager::ClientRead(QTcpSocket& ASocket) {
     TClientSession& session = **found;
     const QByteArray received = ASocket.readAll();
     std::vector<TMiniResRequest> requests;
+    bool confirmed = false;
     for (const std::string& text :
          session.SocektData.Append(std::string_view(received.constData(), received.size()))) {
         const std::optional<TMiniResRecordBytes> record = DecodeMiniResFrame(FCodec, text);
@@ -238,8 +239,17 @@ void TDownLoaderManager::ClientRead(QTcpSocket& ASocket) {
         TMiniResRequest request = TMiniResRequest::Unpack(*record);
         request.FailCount = 0;
         request.Data = session.ClientNumber;
+        if (request._Type == static_cast<std::uint8_t>(TMiniResType::ReloadConfirm)) {
+            // taken here rather than by the manager thread: the next part of the library
+            // waits for it, and a hand-over between threads costs more than the record
+            m_LockFileList.Confirm(request.FileName, session.ClientNumber);
+            confirmed = true;
+            continue;
+        }
         requests.push_back(std::move(request));
     }
+    if (confirmed)
+        ReleaseReloaded();
     if (requests.empty())
         return;
     std::size_t dropped = 0;

@@ -36,6 +36,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QTcpServer;
@@ -57,6 +58,8 @@ struct TResourceServiceSettings {
     std::size_t maxDownloadBytes = std::size_t{256} << 20;
     // Requests received and not yet handled; a client that floods the socket loses the rest.
     std::size_t maxPendingRequests = 65536;
+    // Downloaded parts waiting for their library in memory; beyond this they wait on disk.
+    std::size_t maxWaitingBytes = std::size_t{64} << 20;
     // What one connection may send without a frame ending.
     std::size_t maxUnparsedBytes = 64 * 1024;
 };
@@ -100,6 +103,8 @@ public:
     bool SocketWorking() const { return m_boSocketWork.load(); }
     std::uint16_t GetPort() const;
     int GetClientCount() const;
+    // Parts that waited on disk for their library so far.
+    std::uint64_t ParkedParts() const { return FParkedParts.load(); }
 
 signals:
     // On the service's thread.
@@ -132,11 +137,13 @@ private:
     void ProcessMessages();
     void RequestImagePart(TMiniResRequest& ARequest);
     void RequestNamedFile(TMiniResRequest& ARequest, std::string AName);
-    bool InsideGame(const std::string& AName) const;
+    bool InsideGame(const std::string& AName);
     void Queue(TMiniResRequest&& ARequest, Clock::time_point ADue = {});
     void DispatchDownloads();
     TDownLoader* IdleWorker(bool AImportant);
     void UnlockPass();
+    void ReleaseReloaded();
+    void WakeMerge();
     void ExpireRecent();
     std::optional<Clock::time_point> NextWake() const;
 
@@ -163,7 +170,8 @@ private:
     // the merge thread's, by library (upper-cased), oldest first
     std::map<std::string, std::deque<std::unique_ptr<TWaitMergeItem>>> m_WaitMergerFileList;
     std::filesystem::path FParkFolder; // the merge thread's, made when first needed
-    std::uint64_t FParkedParts = 0;
+    std::atomic<std::uint64_t> FParkedParts{0};
+    std::size_t FWaitingBytes = 0; // in memory, the merge thread's
     std::unique_ptr<QTcpServer> m_LocalServer;
     std::shared_ptr<TMiniResFilePackage> m_ResVerPack;
     std::string m_Password;
@@ -171,7 +179,8 @@ private:
     bool m_boWorking = false;
     std::atomic<bool> m_boSocketWork{false};
     Clock::time_point m_LastProcessRecentTime;
-    std::optional<Clock::time_point> FNextDue; // the manager thread's
+    std::optional<Clock::time_point> FNextDue;  // the manager thread's
+    std::unordered_set<std::string> FSafeNames; // the manager thread's
     const std::size_t m_EncodeRequestSize;
     std::vector<std::unique_ptr<TClientSession>> m_ClientList; // in connection order
     TClientNumbers FClientNumbers;

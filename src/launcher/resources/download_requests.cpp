@@ -19,6 +19,8 @@ constexpr std::uint32_t kPartRequestAgainMs = 20000;
 // A plain or sound file asked for within this window is not fetched again.
 constexpr std::chrono::milliseconds kRecentWindow{30000};
 constexpr std::chrono::milliseconds kRecentSweep{10000};
+// Names found inside the game folder, remembered; a client cannot make the memory grow past it.
+constexpr std::size_t kMaxSafeNames = 65536;
 // The unlock pass waits for the lock list only when it has not run for this long.
 constexpr std::chrono::milliseconds kUnlockWait{500};
 
@@ -116,11 +118,7 @@ void TDownLoaderManager::ProcessMessages() {
     const std::shared_ptr<TMiniResFilePackage> package = Package();
     for (TMiniResRequest& request : messages) {
         const auto type = static_cast<TMiniResType>(request._Type);
-        if (type == TMiniResType::ReloadConfirm) {
-            // a client that has gone since no longer counts
-            m_LockFileList.Confirm(request.FileName, request.Data & m_ClientFlag.load());
-            continue;
-        }
+
         if (type != TMiniResType::ImagePart && type != TMiniResType::PlainFile &&
             type != TMiniResType::SoundFile)
             continue;
@@ -146,9 +144,15 @@ void TDownLoaderManager::ProcessMessages() {
 
 // Nothing a client names may lead outside the game folder. Checked when a download is queued,
 // before anything is written, rather than for every request: most only repeat one in hand.
-bool TDownLoaderManager::InsideGame(const std::string& AName) const {
+bool TDownLoaderManager::InsideGame(const std::string& AName) {
+    // a library's parts are asked for under its one name: each name is looked up once
+    if (FSafeNames.contains(AName))
+        return true;
     try {
         FGame->Resolve(AName);
+        if (FSafeNames.size() >= kMaxSafeNames)
+            FSafeNames.clear();
+        FSafeNames.insert(AName);
         return true;
     } catch (const std::exception& e) {
         Log("微端请求的文件名无效,丢弃:" + AName + " " + e.what(), false);
@@ -240,13 +244,23 @@ void TDownLoaderManager::UnlockPass() {
     const Clock::time_point now = Clock::now();
     const bool wait = now - m_LastProcessUnLockTime > kUnlockWait;
     m_LastProcessUnLockTime = now;
-    if (m_LockFileList.Unlock(m_ClientFlag.load(), now, !wait) > 0) {
-        {
-            std::scoped_lock lock(FMergeLock);
-            FMergeWoken = true;
-        }
-        FMergeWake.notify_one();
+    if (m_LockFileList.Unlock(m_ClientFlag.load(), now, !wait) > 0)
+        WakeMerge();
+}
+
+// After reload confirmations, on the server's thread: libraries every client has reloaded are
+// free at once.
+void TDownLoaderManager::ReleaseReloaded() {
+    if (m_LockFileList.Unlock(m_ClientFlag.load(), Clock::now(), true) > 0)
+        WakeMerge();
+}
+
+void TDownLoaderManager::WakeMerge() {
+    {
+        std::scoped_lock lock(FMergeLock);
+        FMergeWoken = true;
     }
+    FMergeWake.notify_one();
 }
 
 void TDownLoaderManager::ExpireRecent() {

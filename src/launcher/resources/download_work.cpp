@@ -134,6 +134,7 @@ void TDownLoaderManager::ProcessWaitMergeList(std::stop_token AStop) {
             FMergeWoken = false;
             for (std::unique_ptr<TWaitMergeItem>& item : FMergeAppends) {
                 const std::string key = AsciiUpperCase(item->Library);
+                FWaitingBytes += item->Stream.size();
                 m_WaitMergerFileList[key].push_back(std::move(item));
             }
             FMergeAppends.clear();
@@ -154,7 +155,8 @@ void TDownLoaderManager::MergeLibraryParts(std::deque<std::unique_ptr<TWaitMerge
         TWaitMergeItem& item = *AParts[i];
         try {
             if (m_LockFileList.Locked(item.Library)) {
-                for (std::size_t k = 0; k <= i; ++k)
+                // the oldest go to disk while those in memory are more than allowed
+                for (std::size_t k = 0; k <= i && FWaitingBytes > FSettings.maxWaitingBytes; ++k)
                     if (!AParts[k]->Parked && !AParts[k]->Stream.empty())
                         Park(*AParts[k]);
                 return;
@@ -173,12 +175,15 @@ void TDownLoaderManager::MergeLibraryParts(std::deque<std::unique_ptr<TWaitMerge
             // the part stays waiting for a merge: asked for again it is not fetched anew
             Log("合并微端资源失败:" + item.FileName + " " + e.what(), false);
         }
+        FWaitingBytes -= item.Stream.size();
         AParts.erase(AParts.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
 // Parked parts go to a folder of the service's own rather than beside their library: no
-// lookup in the game's folders for each, and nothing left among the game's files.
+// lookup in the game's folders for each, and nothing left among the game's files. Only parts
+// beyond the memory allowed for waiting ones are parked: a file written and read back for each
+// would cost more than the merge.
 void TDownLoaderManager::Park(TWaitMergeItem& AItem) {
     try {
         if (FParkFolder.empty()) {
@@ -190,6 +195,7 @@ void TDownLoaderManager::Park(TWaitMergeItem& AItem) {
         const fs::path parked = FParkFolder / (std::to_string(++FParkedParts) + ".part");
         WriteWhole(parked, AItem.Stream);
         AItem.Parked = parked;
+        FWaitingBytes -= AItem.Stream.size();
         Bytes().swap(AItem.Stream);
     } catch (const std::exception& e) {
         // it waits in memory then

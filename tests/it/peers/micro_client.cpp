@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +34,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+double CpuSeconds(int AWho) {
+    timespec time{};
+    ::clock_gettime(AWho, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
 
 struct Wanted {
     TMiniResType type;
@@ -338,6 +345,7 @@ MicroClientResult RunMicroClients(const MicroClientOptions& AOptions) {
 
     MicroClientResult result;
     const std::size_t perClient = AOptions.requests ? AOptions.requests : catalogue.requests.size();
+    double checking = 0; // the main thread's processor time in the checks
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         bool allSent = true;
@@ -349,7 +357,11 @@ MicroClientResult RunMicroClients(const MicroClientOptions& AOptions) {
             lost = !failure.empty();
         }
         const bool late = lost || Clock::now() - start > AOptions.duration;
-        if ((allSent && LooksComplete(AOptions, catalogue)) || late) {
+        const double checkStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const bool looksComplete = allSent && LooksComplete(AOptions, catalogue);
+        checking += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - checkStart;
+        if (looksComplete || late) {
+            result.cpuSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - checking;
             result.problem = Compare(AOptions, catalogue);
             result.missingBroadcasts = MissingBroadcasts(clients, catalogue);
             if (result.problem.empty() && result.missingBroadcasts == 0) {
@@ -390,7 +402,7 @@ std::string MicroClientResult::Summary(const MicroClientOptions& AOptions) const
         << broadcasts << " broadcasts (" << reloads << " reloads, " << saved << " files saved); "
         << libraries << " libraries (" << parts << " parts) and " << files << " files "
         << (complete ? "complete and equal" : "NOT complete: " + problem) << " in " << seconds
-        << " s (last reload at " << lastReloadSeconds << " s)";
+        << " s (last reload at " << lastReloadSeconds << " s, clients' CPU " << cpuSeconds << " s)";
     return out.str();
 }
 

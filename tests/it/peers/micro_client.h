@@ -50,6 +50,8 @@ struct MicroClientResult {
     double seconds = 0;
     // When the last library update was announced, from the start: the service's own time.
     double lastReloadSeconds = 0;
+    // The clients' own processor time (all threads), the final comparison left out.
+    double cpuSeconds = 0;
 
     std::string Summary(const MicroClientOptions& AOptions) const;
 };
