@@ -212,7 +212,12 @@ TEST_F(ResourceService, SoakOfThirtyOneClients) {
                             requests ? requests : "200", "--duration", "3000", "--seed", "31"});
     std::cout << summary << "\n";
     EXPECT_EQ(code, 0) << summary;
-    EXPECT_LT(ResidentKiB(), before + 256 * 1024) << "KiB resident";
+    const std::size_t grown = ResidentKiB() - std::min(before, ResidentKiB());
+    std::cout << "resident memory grew by " << grown / 1024 << " MiB\n";
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine; its leak check is the bound there
+    EXPECT_LT(grown, std::size_t{128} * 1024) << "KiB";
+#endif
 }
 
 // A library that a client has not reloaded yet takes no further part: the part waits, on disk
