@@ -216,7 +216,6 @@ void TDownLoaderManager::ClientConnected(QTcpSocket& ASocket) {
     connect(&ASocket, &QTcpSocket::disconnected, this, [this, &ASocket] { ClientGone(ASocket); });
     connect(&ASocket, &QAbstractSocket::errorOccurred, this,
             [&ASocket](QAbstractSocket::SocketError) { ASocket.abort(); });
-    emit ClientsChanged(GetClientCount());
 }
 
 void TDownLoaderManager::ClientRead(QTcpSocket& ASocket) {
@@ -281,7 +280,6 @@ void TDownLoaderManager::ClientGone(QTcpSocket& ASocket) {
     m_ClientFlag = FClientNumbers.Flags();
     ASocket.deleteLater();
     Wake(); // the libraries it held may be free now
-    emit ClientsChanged(GetClientCount());
 }
 
 void TDownLoaderManager::BoardCastIdent(std::int32_t AIdent, const std::string& AFileName) {

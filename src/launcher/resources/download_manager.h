@@ -109,8 +109,6 @@ public:
 signals:
     // On the service's thread.
     void ResVerPackFetched(bool AInited);
-    // A client connected or went.
-    void ClientsChanged(int ACount);
 
 private:
     using Clock = std::chrono::steady_clock;
