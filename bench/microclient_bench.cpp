@@ -3,7 +3,9 @@
 // files fetched by curl with as many parallel transfers as the service has workers. Ours is the
 // time from the clients' first request to the last library update announced (every part
 // merged and confirmed by every client); curl's is its whole run. Reported as a throughput
-// ratio (goal: at least 0.7 of curl's). Then the service's CPU time while 30 clients stay
+// ratio (goal: at least 0.7 of curl's), beside what bounds that ratio on this machine: the
+// merges alone, the confirmation rounds alone, and the clients' own processor time, which
+// shares the cores with the service. Then the service's CPU time while 30 clients stay
 // connected and idle for 10 s (goal: at most 1 % of one core).
 
 #include "base/game_path.h"
@@ -253,9 +255,9 @@ void MergesAlone(benchmark::State& state) {
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The floor the clients' confirmations set: every part of a library waits until every client has
-// said it reloaded the library after the part before, so a library of 100 parts takes 100
-// rounds of announcement and answers, whatever else is fast. Here only those rounds, over
+// The time the clients' confirmations take at the least: every part of a library waits until every
+// client has said it reloaded the library after the part before, so a library of 100 parts takes
+// 100 rounds of announcement and answers, whatever else is fast. Here only those rounds, over
 // loopback sockets with one thread serving and one thread a client as in the service and the
 // simulator: each round the server sends each client the 20 libraries' announcements (286
 // bytes each) and reads every client's 20 answers. No decoding, no merging, no downloads.
@@ -358,7 +360,7 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("MergesAlone", "CurlParts",
                         "ceiling: throughput ratio merges alone, one after the other / curl");
     reporter.PrintRatio("ConfirmRoundsAlone", "CurlParts",
-                        "floor: throughput ratio confirmation rounds alone / curl");
+                        "ceiling: throughput ratio confirmation rounds alone / curl");
     // The clients run on the same cores: their own work (reading every announcement, answering
     // it) bounds how soon the service can finish, even were it to cost nothing.
     if (const std::optional<double> curl = reporter.MedianTime("CurlParts");
