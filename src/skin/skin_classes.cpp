@@ -479,7 +479,7 @@ const ClassInfo& TForm() {
                 },
                 Ident{"bsSizeable"}),
             Prop(
-                "Caption", t::String(),
+                "Caption", t::Caption(),
                 [](const QObject& o) -> Value { return W(o).windowTitle().toStdString(); },
                 [](QObject& o, const Value& v) {
                     W(o).setWindowTitle(QString::fromStdString(AsString(v)));
@@ -714,7 +714,7 @@ const ClassInfo& TuLable() {
         &TControl(),
         {
             Prop(
-                "Caption", t::String(),
+                "Caption", t::Caption(),
                 [](const QObject& o) -> Value { return As<QLabel>(o).text().toStdString(); },
                 [](QObject& o, const Value& v) {
                     As<QLabel>(o).setText(QString::fromStdString(AsString(v)));
@@ -814,6 +814,14 @@ const ClassInfo& TuServerCombobox() {
         "下拉游戏列表组件",
     };
     return c;
+}
+
+const PropInfo& NameProperty() {
+    static const PropInfo p = Prop(
+        "Name", t::ComponentName(),
+        [](const QObject& o) -> Value { return o.objectName().toStdString(); },
+        [](QObject& o, const Value& v) { o.setObjectName(QString::fromStdString(AsString(v))); });
+    return p;
 }
 
 std::span<const ClassInfo* const> Registered() {

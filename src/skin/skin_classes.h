@@ -37,6 +37,10 @@ const ClassInfo& TuServerCombobox();
 const ClassInfo& TuCustomForm();
 const ClassInfo& TuForm();
 
+// The component's name as a property: the designer lists and edits it with the others, though
+// the stream keeps it in the object's header, never among the properties.
+const PropInfo& NameProperty();
+
 // The eighteen registered classes, in registration order.
 std::span<const ClassInfo* const> Registered();
 // Exact class name, as the platform's class registry matches it; nullptr when unknown.

@@ -110,6 +110,16 @@ const TypeInfo& String() {
     return t;
 }
 
+const TypeInfo& Caption() {
+    static const TypeInfo t{"TCaption", TypeKind::String};
+    return t;
+}
+
+const TypeInfo& ComponentName() {
+    static const TypeInfo t{"TComponentName", TypeKind::String};
+    return t;
+}
+
 const TypeInfo& Picture() {
     static const TypeInfo t{"TPicture", TypeKind::Binary};
     return t;
