@@ -8,7 +8,16 @@ TEmbeddedFileItem* TEmbeddedFiles::Add() {
 }
 
 void TEmbeddedFiles::Delete(int index) {
-    items_.erase(items_.begin() + index);
+    if (index >= 0 && index < Count())
+        items_.erase(items_.begin() + index);
+}
+
+void TEmbeddedFiles::Move(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
+        return;
+    auto item = std::move(items_[static_cast<std::size_t>(from)]);
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + to, std::move(item));
 }
 
 } // namespace kelp::skin

@@ -31,7 +31,8 @@ public:
     TEmbeddedFileItem* Items(int index) const {
         return items_.at(static_cast<std::size_t>(index)).get();
     }
-    void Delete(int index);
+    void Delete(int index);      // out of range: nothing
+    void Move(int from, int to); // out of range: nothing
     void Clear() { items_.clear(); }
 
 private:

@@ -67,6 +67,8 @@ struct CollectionAccess {
     std::function<std::vector<QObject*>(const QObject&)> items = {};
     std::function<QObject*(QObject&)> add = {};
     std::function<void(QObject&)> clear = {};
+    std::function<void(QObject&, int index)> remove = {};
+    std::function<void(QObject&, int from, int to)> move = {};
 };
 
 // Picture properties can be decoded ahead of the component that shows them, off the GUI thread:

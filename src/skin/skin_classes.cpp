@@ -1,5 +1,6 @@
 #include "skin/skin_classes.h"
 
+#include "format/stream/skin_names.h"
 #include "skin/embedded_files.h"
 #include "skin/form.h"
 #include "skin/image.h"
@@ -19,6 +20,7 @@ namespace kelp::skin::classes {
 namespace {
 
 namespace t = types;
+namespace n = skin_names;
 
 TuComponent& Comp(QObject& o) {
     return *AsComponent(&o);
@@ -150,6 +152,12 @@ Qt::CursorShape QtCursor(std::int64_t cursor) {
     default:
         return Qt::ArrowCursor;
     }
+}
+
+// negative: character height; positive: cell height, about 5/4 of it
+int FontPixels(std::int64_t height) {
+    const auto pixels = height < 0 ? -height : height * 4 / 5;
+    return static_cast<int>(std::clamp<std::int64_t>(pixels, 1, 4096));
 }
 
 int FontPixelHeight(const QFont& f) {
@@ -331,14 +339,18 @@ const ClassInfo& TFont() {
                 }),
             Prop(
                 "Height", t::Integer(),
-                [](const QObject& o) -> Value { return Int(-FontPixelHeight(W(o).font())); },
+                [](const QObject& o) -> Value {
+                    // a cell height reads back as set while the font still has its size
+                    const Value set = Comp(o).Stored("Font.Height", Value{});
+                    if (const auto* h = std::get_if<std::int64_t>(&set);
+                        h && FontPixels(*h) == FontPixelHeight(W(o).font()))
+                        return *h;
+                    return Int(-FontPixelHeight(W(o).font()));
+                },
                 [](QObject& o, const Value& v) {
                     const auto height = AsInteger(v, t::Integer());
-                    ChangeFont(o, [height](QFont& f) {
-                        // negative: character height; positive: cell height, about 5/4 of it
-                        const auto pixels = height < 0 ? -height : height * 4 / 5;
-                        f.setPixelSize(static_cast<int>(std::clamp<std::int64_t>(pixels, 1, 4096)));
-                    });
+                    ChangeFont(o, [height](QFont& f) { f.setPixelSize(FontPixels(height)); });
+                    Comp(o).Store("Font.Height", height);
                 }),
             Prop(
                 "Name", t::String(),
@@ -514,7 +526,10 @@ const ClassInfo& TForm() {
             Kept("PixelsPerInch", t::Integer(), std::nullopt, Int(96)),
             Prop(
                 "TextHeight", t::Integer(),
-                [](const QObject& o) -> Value { return Int(QFontMetrics(W(o).font()).height()); },
+                [](const QObject& o) -> Value {
+                    // what a document set stays, as the platform keeps it until the form scales
+                    return Comp(o).Stored("TextHeight", Int(QFontMetrics(W(o).font()).height()));
+                },
                 [](QObject& o, const Value& v) {
                     Comp(o).Store("TextHeight", AsInteger(v, t::Integer()));
                 }),
@@ -547,10 +562,10 @@ const ClassInfo& TEmbeddedFileItem() {
         auto [zlibGet, zlibSet] = flag(&Item::ZLib);
         auto [replaceGet, replaceSet] = flag(&Item::Replace);
         info.props = {
-            Prop("Path", t::String(), pathGet, pathSet, std::string()),
-            Prop("FileName", t::String(), nameGet, nameSet, std::string()),
-            Prop("ZLib", t::Boolean(), zlibGet, zlibSet),
-            Prop("Replace", t::Boolean(), replaceGet, replaceSet),
+            Prop(std::string(n::EmbeddedPath), t::String(), pathGet, pathSet, std::string()),
+            Prop(std::string(n::EmbeddedFileName), t::String(), nameGet, nameSet, std::string()),
+            Prop(std::string(n::EmbeddedZLib), t::Boolean(), zlibGet, zlibSet),
+            Prop(std::string(n::EmbeddedReplace), t::Boolean(), replaceGet, replaceSet),
         };
         return info;
     }();
@@ -565,7 +580,7 @@ const ClassInfo& TuCustomForm() {
     }();
     static const ClassInfo c = [] {
         ClassInfo info{"TuCustomForm", &TForm(), {}};
-        PropInfo files{"EmbeddedFiles", &collectionType};
+        PropInfo files{std::string(n::EmbeddedFiles), &collectionType};
         files.collection = CollectionAccess{
             [](const QObject& o) {
                 const TEmbeddedFiles& list = As<skin::TuCustomForm>(o).EmbeddedFiles();
@@ -576,6 +591,10 @@ const ClassInfo& TuCustomForm() {
             },
             [](QObject& o) -> QObject* { return As<skin::TuCustomForm>(o).EmbeddedFiles().Add(); },
             [](QObject& o) { As<skin::TuCustomForm>(o).EmbeddedFiles().Clear(); },
+            [](QObject& o, int index) { As<skin::TuCustomForm>(o).EmbeddedFiles().Delete(index); },
+            [](QObject& o, int from, int to) {
+                As<skin::TuCustomForm>(o).EmbeddedFiles().Move(from, to);
+            },
         };
         info.props.push_back(std::move(files));
         return info;
@@ -585,7 +604,7 @@ const ClassInfo& TuCustomForm() {
 
 const ClassInfo& TuForm() {
     static const ClassInfo c{
-        "TuForm",
+        std::string(n::TuForm),
         &TuCustomForm(),
         {
             Prop(
@@ -631,7 +650,7 @@ const ClassInfo& TuForm() {
 
 const ClassInfo& TuImageButton() {
     static const ClassInfo c{
-        "TuImageButton",
+        std::string(n::TuImageButton),
         &TControl(),
         {
             ButtonPicture("Picture", skin::TuImageButton::State::Normal),
@@ -646,7 +665,8 @@ const ClassInfo& TuImageButton() {
 
 const ClassInfo& TuURLButton() {
     static const ClassInfo c = [] {
-        ClassInfo info = ButtonClass("TuURLButton", "超链接按钮", Creates<skin::TuURLButton>());
+        ClassInfo info =
+            ButtonClass(std::string(n::TuURLButton), "超链接按钮", Creates<skin::TuURLButton>());
         info.props = {
             Prop(
                 "URL", t::String(),
@@ -667,7 +687,8 @@ const ClassInfo& TuURLButton() {
 
 #define KELP_BUTTON_CLASS(Name, Caption)                                                           \
     const ClassInfo& Name() {                                                                      \
-        static const ClassInfo c = ButtonClass(#Name, Caption, Creates<skin::Name>());             \
+        static const ClassInfo c =                                                                 \
+            ButtonClass(std::string(n::Name), Caption, Creates<skin::Name>());                     \
         return c;                                                                                  \
     }
 KELP_BUTTON_CLASS(TuStartBtton, "开始游戏按钮")
@@ -681,7 +702,7 @@ KELP_BUTTON_CLASS(TuGetBackPassButton, "找回密码按钮")
 
 const ClassInfo& TuWebBrowser() {
     static const ClassInfo c{
-        "TuWebBrowser",
+        std::string(n::TuWebBrowser),
         &TControl(),
         {
             Kept("Align", t::Align(), Ident{"alNone"}),
@@ -697,20 +718,20 @@ const ClassInfo& TuWebBrowser() {
 }
 
 const ClassInfo& TuCurProgressBar() {
-    static const ClassInfo c =
-        ProgressBarClass("TuCurProgressBar", "更新进度条", Creates<skin::TuCurProgressBar>());
+    static const ClassInfo c = ProgressBarClass(std::string(n::TuCurProgressBar), "更新进度条",
+                                                Creates<skin::TuCurProgressBar>());
     return c;
 }
 
 const ClassInfo& TuAllProgressBar() {
-    static const ClassInfo c =
-        ProgressBarClass("TuAllProgressBar", "更新总进度条", Creates<skin::TuAllProgressBar>());
+    static const ClassInfo c = ProgressBarClass(std::string(n::TuAllProgressBar), "更新总进度条",
+                                                Creates<skin::TuAllProgressBar>());
     return c;
 }
 
 const ClassInfo& TuLable() {
     static const ClassInfo c{
-        "TuLable",
+        std::string(n::TuLable),
         &TControl(),
         {
             Prop(
@@ -730,14 +751,14 @@ const ClassInfo& TuLable() {
 }
 
 const ClassInfo& TuInfLable() {
-    static const ClassInfo c{"TuInfLable", &TuLable(), {}, Creates<skin::TuInfLable>(),
-                             "信息标签",   false};
+    static const ClassInfo c{std::string(n::TuInfLable),  &TuLable(), {},
+                             Creates<skin::TuInfLable>(), "信息标签", false};
     return c;
 }
 
 const ClassInfo& TuImage() {
     static const ClassInfo c{
-        "TuImage",
+        std::string(n::TuImage),
         &TControl(),
         {
             Kept("Align", t::Align(), Ident{"alNone"}),
@@ -783,7 +804,7 @@ const ClassInfo& TuImage() {
 
 const ClassInfo& TuTreeView() {
     static const ClassInfo c{
-        "TuTreeView",
+        std::string(n::TuTreeView),
         &TControl(),
         {
             Kept("Align", t::Align(), Ident{"alNone"}),
@@ -799,7 +820,7 @@ const ClassInfo& TuTreeView() {
 
 const ClassInfo& TuServerCombobox() {
     static const ClassInfo c{
-        "TuServerCombobox",
+        std::string(n::TuServerCombobox),
         &TControl(),
         {
             Kept("Align", t::Align(), Ident{"alNone"}),

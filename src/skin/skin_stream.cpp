@@ -137,24 +137,33 @@ public:
     }
 
     void Children(QWidget& parent, QObject& owner, std::vector<StreamObject>& children) {
-        for (StreamObject& child : children) {
-            const ClassInfo* cls = classes::FindClass(child.className);
-            if (!cls || !cls->create || cls == &classes::TuForm())
-                throw FormatError("class " + child.className + " not found");
-            std::unique_ptr<QObject> created = cls->create(&parent);
-            QObject* object = created.release(); // owned by parent from here on
-            object->setObjectName(QString::fromStdString(child.name));
-            if (auto* component = AsComponent(object)) {
-                component->SetDesigning(AsComponent(&owner)->Designing());
-                loaded.push_back(component);
-            }
-            Props(*object, *cls, child.properties);
-            if (auto* widget = qobject_cast<QWidget*>(object)) {
-                if (parent.isVisible() && !widget->isHidden())
-                    widget->show();
-                Children(*widget, owner, child.children);
-            }
+        for (StreamObject& child : children)
+            Child(parent, owner, child);
+    }
+
+    QObject* Child(QWidget& parent, QObject& owner, StreamObject& child) {
+        const ClassInfo* cls = classes::FindClass(child.className);
+        if (!cls || !cls->create || cls == &classes::TuForm())
+            throw FormatError("class " + child.className + " not found");
+        std::unique_ptr<QObject> created = cls->create(&parent);
+        QObject* object = created.release(); // owned by parent from here on
+        object->setObjectName(QString::fromStdString(child.name));
+        if (auto* component = AsComponent(object)) {
+            component->SetDesigning(AsComponent(&owner)->Designing());
+            loaded.push_back(component);
         }
+        Props(*object, *cls, child.properties);
+        if (auto* widget = qobject_cast<QWidget*>(object)) {
+            if (parent.isVisible() && !widget->isHidden())
+                widget->show();
+            Children(*widget, owner, child.children);
+        }
+        return object;
+    }
+
+    void NotifyLoaded() {
+        for (TuComponent* component : loaded)
+            component->Loaded();
     }
 
 private:
@@ -203,18 +212,14 @@ LoadReport Read(StreamObject& stored, TuCustomForm& root, PreparedSkin* prepared
     if (!root.Designing())
         root.setObjectName(UniqueFormName(root, QString::fromStdString(stored.name)));
     loader.loaded.push_back(&root);
-    auto notify = [&loader] {
-        for (TuComponent* component : loader.loaded)
-            component->Loaded();
-    };
     try {
         loader.Props(root, root.Class(), stored.properties);
         loader.Children(root, root, stored.children);
     } catch (...) {
-        notify();
+        loader.NotifyLoaded();
         throw;
     }
-    notify();
+    loader.NotifyLoaded();
     return std::move(loader.report);
 }
 
@@ -237,15 +242,41 @@ StreamObject WriteSkinObject(const TuCustomForm& root) {
     out.className = root.Class().name;
     out.name = root.objectName().toStdString();
     WriteProps(root, root.Class(), "", out.properties);
-    for (QObject* child : SkinChildren(root)) {
-        StreamObject stored;
-        const ClassInfo& cls = AsComponent(child)->Class();
-        stored.className = cls.name;
-        stored.name = child->objectName().toStdString();
-        WriteProps(*child, cls, "", stored.properties);
-        out.children.push_back(std::move(stored));
-    }
+    for (QObject* child : SkinChildren(root))
+        out.children.push_back(WriteSkinComponent(*child));
     return out;
+}
+
+StreamObject WriteSkinComponent(const QObject& component) {
+    StreamObject out;
+    const ClassInfo& cls = AsComponent(&component)->Class();
+    out.className = cls.name;
+    out.name = component.objectName().toStdString();
+    WriteProps(component, cls, "", out.properties);
+    for (const QObject* child : component.children())
+        if (AsComponent(child) && qobject_cast<const QWidget*>(child))
+            out.children.push_back(WriteSkinComponent(*child));
+    return out;
+}
+
+QObject& ReadSkinComponent(StreamObject& stored, QWidget& parent, TuCustomForm& root,
+                           LoadReport& report) {
+    Loader loader(nullptr);
+    const QObjectList before = parent.children();
+    QObject* created = nullptr;
+    try {
+        created = loader.Child(parent, root, stored);
+    } catch (...) {
+        // a half-read component would be pasted without what failed: none of it stays
+        for (QObject* child : parent.children())
+            if (!before.contains(child))
+                delete child;
+        throw;
+    }
+    loader.NotifyLoaded();
+    report.skipped.insert(report.skipped.end(), loader.report.skipped.begin(),
+                          loader.report.skipped.end());
+    return *created;
 }
 
 const PropInfo* StoredProperty(const ClassInfo& cls, std::string_view name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QObject;
+class QWidget;
 
 namespace kelp::skin {
 
@@ -30,6 +31,14 @@ StreamObject WriteSkinObject(const TuCustomForm& root);
 LoadReport ReadSkinObject(StreamObject& stored, TuCustomForm& root);
 // The same for a skin read beforehand: pictures decoded with it are handed over as they are.
 LoadReport ReadSkinObject(PreparedSkin& prepared, TuCustomForm& root);
+
+// One component with its children, as the designer's clipboard keeps it.
+StreamObject WriteSkinComponent(const QObject& component);
+// Creates what stored describes as a child of parent, owned by root and designed when root is;
+// names are taken as stored. An unregistered class anywhere in it raises FormatError and leaves
+// nothing of it behind; values that cannot be assigned are skipped into report.
+QObject& ReadSkinComponent(StreamObject& stored, QWidget& parent, TuCustomForm& root,
+                           LoadReport& report);
 
 // The property a stored entry name stands for ("Font.Name", "Picture.Data"), or nullptr.
 const PropInfo* StoredProperty(const ClassInfo& cls, std::string_view name);

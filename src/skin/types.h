@@ -15,8 +15,8 @@ const TypeInfo& Boolean();
 const TypeInfo& String();
 const TypeInfo& Caption();       // a string the designer applies on every keystroke
 const TypeInfo& ComponentName(); // the component's own name, kept in the object header
-const TypeInfo& Picture(); // binary picture data
-const TypeInfo& Color();   // 0x00BBGGRR; system colours 0xFF0000nn
+const TypeInfo& Picture();       // binary picture data
+const TypeInfo& Color();         // 0x00BBGGRR; system colours 0xFF0000nn
 const TypeInfo& Cursor();
 const TypeInfo& FontCharset();
 const TypeInfo& FontStyles();

@@ -1,14 +1,17 @@
 #include "format/launcher/skin_manifest.h"
 
 #include "base/text_compare.h"
+#include "format/stream/skin_names.h"
 
 namespace kelp {
 namespace {
 
+namespace n = skin_names;
+
 void Visit(const StreamObject& o, SkinManifest& manifest) {
-    if (o.className == "TuTreeView" || o.className == "TuServerCombobox")
+    if (o.className == n::TuTreeView || o.className == n::TuServerCombobox)
         manifest.hasServerView = true;
-    if (o.className == "TuStartBtton")
+    if (o.className == n::TuStartBtton)
         manifest.hasStartButton = true;
     for (const StreamObject& child : o.children)
         Visit(child, manifest);
@@ -21,19 +24,19 @@ SkinManifest ReadSkinManifest(const StreamObject& root) {
     for (const StreamObject& child : root.children)
         Visit(child, manifest);
     for (const PropertyEntry& entry : root.properties) {
-        if (!SameText(entry.name, "EmbeddedFiles") || entry.value.type != ValueType::vaCollection)
+        if (!SameText(entry.name, n::EmbeddedFiles) || entry.value.type != ValueType::vaCollection)
             continue;
         manifest.embedded.clear(); // the last assignment wins, as when a form reads it
         for (const CollectionItem& item : entry.value.items) {
             EmbeddedSource source;
             for (const PropertyEntry& p : item.properties) {
-                if (SameText(p.name, "Path") && p.value.IsString())
+                if (SameText(p.name, n::EmbeddedPath) && p.value.IsString())
                     source.path = p.value.text;
-                else if (SameText(p.name, "FileName") && p.value.IsString())
+                else if (SameText(p.name, n::EmbeddedFileName) && p.value.IsString())
                     source.fileName = p.value.text;
-                else if (SameText(p.name, "ZLib"))
+                else if (SameText(p.name, n::EmbeddedZLib))
                     source.zlib = p.value.type == ValueType::vaTrue;
-                else if (SameText(p.name, "Replace"))
+                else if (SameText(p.name, n::EmbeddedReplace))
                     source.replace = p.value.type == ValueType::vaTrue;
             }
             manifest.embedded.push_back(std::move(source));
