@@ -183,6 +183,65 @@ TEST(ComponentStream, DamagedStreamsFailCleanly) {
     EXPECT_FALSE(partial.properties.empty());
 }
 
+// The designer's clipboard: several signed objects, then one end byte.
+TEST(ComponentStream, ListHoldsSeveralObjects) {
+    StreamObject button;
+    button.className = "TuButton";
+    button.name = "Button1";
+    const std::vector<StreamObject> objects = {Sample(), button};
+    const Bytes list = WriteComponentList(objects);
+    EXPECT_EQ(ToHex(list), ToHex(WriteComponentStream(objects[0])) +
+                               ToHex(WriteComponentStream(objects[1])) + "00");
+    const std::vector<StreamObject> back = ReadComponentList(list);
+    ASSERT_EQ(back.size(), 2u);
+    ExpectSame(back[0], objects[0]);
+    ExpectSame(back[1], objects[1]);
+
+    EXPECT_EQ(ToHex(WriteComponentList({})), "00");
+    EXPECT_TRUE(ReadComponentList(FromHex("00")).empty());
+}
+
+TEST(ComponentStream, DamagedListsFailCleanly) {
+    StreamObject button;
+    button.className = "TuButton";
+    const std::vector<StreamObject> objects = {Sample(), button};
+    const Bytes good = WriteComponentList(objects);
+    for (std::size_t cut = 0; cut < good.size(); ++cut)
+        EXPECT_THROW(ReadComponentList(ByteView(good).first(cut)), FormatError) << cut;
+
+    const std::string one = ToHex(WriteComponentStream(button));
+    const struct {
+        std::string hex;
+        const char* message;
+    } cases[] = {
+        {"", "at offset 0: the list has no end byte"},
+        {one, "the list has no end byte"},
+        {one + "0000", "1 bytes after the end of the list"},
+        {one + ToHex(AsBytes("TPF1")) + "0000000000", "offset 16: object 2 has no TPF0 signature"},
+        {one + ToHex(AsBytes("TP")), "object 2 has no TPF0 signature"},
+        {one + ToHex(AsBytes("TPF0")) + "0141" + "0142" + "0150" + "16", "unknown value type"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadComponentList(FromHex(c.hex));
+            ADD_FAILURE() << c.hex;
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+
+    // the value budget covers the whole list, not each object alone
+    StreamObject half;
+    half.className = "T";
+    StreamValue list;
+    list.type = ValueType::vaList;
+    list.list.resize(kMaxStreamItems / 2, StreamValue::Boolean(true));
+    half.Add("L", list);
+    const std::vector<StreamObject> two = {half, half};
+    EXPECT_THROW(ReadComponentList(WriteComponentList(two)), FormatError);
+    EXPECT_EQ(ReadComponentList(WriteComponentList(std::span(two).first(1))).size(), 1u);
+}
+
 TEST(SkinDocument, SealsAndOpens) {
     const Bytes stream = WriteComponentStream(Sample());
     const Bytes a = EncodeSkinDocument(stream);

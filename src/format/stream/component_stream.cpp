@@ -27,6 +27,11 @@ public:
     explicit Reader(ByteView data)
         : ByteCursor(data, "damaged component stream") {}
 
+    // Takes the four bytes a signature needs, or what is left of them.
+    bool Signature() {
+        return AsChars(Take(std::min(Remaining(), kSignature.size()))) == kSignature;
+    }
+
     std::string ShortString() {
         const std::uint8_t length = Byte();
         return std::string(AsChars(Take(length)));
@@ -390,7 +395,7 @@ void StreamObject::Add(std::string propertyName, StreamValue value) {
 
 void ReadComponentStream(ByteView stream, StreamObject& root) {
     Reader reader(stream);
-    if (AsChars(reader.Take(std::min(stream.size(), kSignature.size()))) != kSignature)
+    if (!reader.Signature())
         throw FormatError("not a component stream (no TPF0 signature)");
     reader.ReadObject(root, 0);
 }
@@ -406,6 +411,44 @@ Bytes WriteComponentStream(const StreamObject& root) {
     writer.Raw(kSignature);
     writer.Object(root);
     return std::move(writer.out);
+}
+
+Bytes WriteComponentList(std::span<const StreamObject> objects) {
+    Writer writer;
+    for (const StreamObject& object : objects) {
+        writer.Raw(kSignature);
+        writer.Object(object);
+    }
+    writer.Byte(0);
+    return std::move(writer.out);
+}
+
+std::vector<StreamObject> ReadComponentList(ByteView bytes) {
+    // The smallest entry is the signature, two empty names and two end bytes.
+    constexpr std::size_t kSmallestObject = kSignature.size() + 4;
+    const std::size_t most = std::min(bytes.size() / kSmallestObject, kMaxStreamItems);
+    // One reader for the whole list, so its budget of values covers every object.
+    Reader reader(bytes);
+    std::vector<StreamObject> objects;
+    for (;;) {
+        if (reader.Remaining() == 0)
+            reader.Fail("the list has no end byte");
+        if (reader.Peek() == 0)
+            break;
+        if (objects.size() >= most)
+            reader.Fail("more objects than the list can hold");
+        const std::size_t start = reader.Offset();
+        if (!reader.Signature())
+            throw FormatError("damaged component stream at offset " + std::to_string(start) +
+                              ": object " + std::to_string(objects.size() + 1) +
+                              " has no TPF0 signature");
+        objects.emplace_back();
+        reader.ReadObject(objects.back(), 0);
+    }
+    reader.Byte();
+    if (reader.Remaining() != 0)
+        reader.Fail(std::to_string(reader.Remaining()) + " bytes after the end of the list");
+    return objects;
 }
 
 double ExtendedToDouble(const std::array<std::uint8_t, 10>& b) {

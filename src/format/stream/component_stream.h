@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,12 @@ void ReadComponentStream(ByteView stream, StreamObject& root);
 StreamObject ReadComponentStream(ByteView stream);
 
 Bytes WriteComponentStream(const StreamObject& root);
+
+// The designer clipboard's list: each object as "TPF0" + the object, then one 0x00 byte.
+Bytes WriteComponentList(std::span<const StreamObject> objects);
+// All or nothing: a missing end byte, bytes after it, a bad signature or a damaged object is a
+// FormatError naming the offset.
+std::vector<StreamObject> ReadComponentList(ByteView bytes);
 
 // x87 80-bit extended floats, the platform's native float in streams.
 double ExtendedToDouble(const std::array<std::uint8_t, 10>& bytes);
