@@ -11,9 +11,13 @@
 
 namespace {
 
-const char* const kUsage = "usage:\n"
-                           "  skinstudio --render SKIN OUT.png   picture of the skin's window\n"
-                           "  skinstudio --resave IN OUT         load a skin and save it again\n";
+const char* const kUsage =
+    "usage:\n"
+    "  skinstudio [SKIN]                      design a skin (a new one without SKIN)\n"
+    "  skinstudio --render SKIN OUT.png       picture of the skin's window\n"
+    "  skinstudio --resave IN OUT             load a skin and save it again\n"
+    "  skinstudio --design-shot SKIN OUT.png [NAME...]\n"
+    "                                         picture of the designer with NAMEs selected\n";
 
 // Without XDG_RUNTIME_DIR (a plain shell, a CI job) Qt warns on standard error and falls back
 // to a folder shared by every run in /tmp. A private folder of this run's own, removed at its
@@ -67,9 +71,13 @@ int main(int argc, char** argv) {
         return kelp::studio::RenderSkin(args[1], args[2]);
     if (args.size() == 3 && args[0] == QLatin1String("--resave"))
         return kelp::studio::ResaveSkin(args[1], args[2]);
+    if (args.size() >= 3 && args[0] == QLatin1String("--design-shot"))
+        return kelp::studio::DesignShot(args[1], args[2], args.mid(3));
     // Qt's own options, such as -platform, are gone from args
     if (args.size() == 1 && IsHelp(args[0].toStdString()))
         return PrintUsage();
-    std::cerr << "skinstudio: the designer window is not built yet\n" << kUsage;
+    if (args.size() <= 1 && (args.isEmpty() || !args[0].startsWith(QLatin1Char('-'))))
+        return kelp::studio::RunStudio(args.value(0));
+    std::cerr << kUsage;
     return 2;
 }

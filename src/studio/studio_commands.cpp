@@ -2,6 +2,7 @@
 
 #include "skin/form.h"
 #include "skin/skin_file.h"
+#include "studio/design_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,6 +58,45 @@ int ResaveSkin(const QString& inFile, const QString& outFile) {
         std::cerr << "skinstudio: " << e.what() << "\n";
         return 1;
     }
+}
+
+int DesignShot(const QString& skinFile, const QString& pngFile, const QStringList& names) {
+    try {
+        DesignWindow window;
+        window.Open(skinFile);
+        std::vector<QObject*> chosen;
+        const std::vector<QObject*> children = skin::SkinChildren(window.Form());
+        for (const QString& name : names)
+            if (QObject* component = window.Designer().GetComponent(name))
+                chosen.push_back(component);
+        for (std::size_t i = 0; names.isEmpty() && i < children.size() && i < 2; ++i)
+            chosen.push_back(children[i]);
+        window.show();
+        window.Designer().Select(chosen);
+        Settle(300);
+        if (!window.grab().save(pngFile, "PNG")) {
+            std::cerr << "skinstudio: cannot write " << pngFile.toStdString() << "\n";
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "skinstudio: " << skinFile.toStdString() << ": " << e.what() << "\n";
+        return 1;
+    }
+}
+
+int RunStudio(const QString& skinFile) {
+    DesignWindow window;
+    if (!skinFile.isEmpty()) {
+        try {
+            window.Open(skinFile);
+        } catch (const std::exception& e) {
+            std::cerr << "skinstudio: " << skinFile.toStdString() << ": " << e.what() << "\n";
+            return 1;
+        }
+    }
+    window.show();
+    return QApplication::exec();
 }
 
 } // namespace kelp::studio

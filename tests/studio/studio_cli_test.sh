@@ -23,6 +23,10 @@ grep -q 'skipped' "$work/render.log" && fail "render skipped values: $(grep skip
 cmp -s "$work/a.json" "$work/b.json" || fail "resaved skin reads differently: $(diff "$work/a.json" "$work/b.json" | head -5)"
 cmp -s "$skin" "$work/again.skin" && fail "resaved document should have a fresh envelope"
 
+# the designer window with two components selected
+"$skinstudio" --design-shot "$skin" "$work/design.png" 2>"$work/shot.log" || fail "design shot exits 0: $(head -3 "$work/shot.log")"
+[ "$(od -An -c -j1 -N3 "$work/design.png" 2>/dev/null | tr -d ' ')" = "PNG" ] || fail "design shot is a PNG"
+
 printf 'garbage' >"$work/bad.skin"
 "$skinstudio" --render "$work/bad.skin" "$work/bad.png" 2>/dev/null && fail "damaged skin renders"
 [ -e "$work/bad.png" ] && fail "picture written for a damaged skin"

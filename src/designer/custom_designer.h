@@ -1,0 +1,256 @@
+#pragma once
+
+#include "designer/components_monitor.h"
+#include "designer/design_intf.h"
+#include "designer/grab_handle.h"
+#include "designer/selections.h"
+#include "skin/form.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QUndoStack>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+class QPaintEvent;
+class QRubberBand;
+
+namespace kelp::designer {
+
+class TNVCHandleManager;
+class TuPropertiesManager;
+enum class MergeKind : int;
+
+enum class TAlignAffect {
+    alTop,
+    alLeft,
+    alBottom,
+    alRight,
+    alHCenter,
+    alVCenter,
+    alHSpace,
+    alVSpace,
+    alHWinCenter,
+    alVWinCenter,
+    alHSpaceInc,
+    alHSpaceDec,
+    alHSpaceDel,
+    alVSpaceInc,
+    alVSpaceDec,
+    alVSpaceDel,
+    alAlignToGrid,
+    alSnapToGrid,
+    alSendToBack,
+    alBringToFront,
+};
+
+enum class TSizeAffect {
+    saNothing,
+    saHGrow,
+    saHShrink,
+    saHAbsolute,
+    saVGrow,
+    saVShrink,
+    saVAbsolute,
+    saWidths,
+    saHeights,
+    saWidthHeight,
+    saSizeToGrid,
+};
+
+// The clipboard formats of designed components: the binary list, and one more of the same
+// family that pasting also accepts.
+inline constexpr const char* kComponentsMime = "application/x-kelp-components";
+inline constexpr const char* kComponentsMimeAlt = "application/x-kelp-components-text";
+
+// Puts a live form under design: every mouse and key event of its controls reaches the
+// designer first, so nothing of the form acts; the designer selects, moves, sizes, inserts,
+// aligns, copies, pastes and deletes components, each edit an undoable command.
+class TCustomDesigner : public QObject, public IDesigner {
+    Q_OBJECT
+public:
+    explicit TCustomDesigner(QObject* owner = nullptr);
+    ~TCustomDesigner() override;
+
+    void Design(skin::TuCustomForm& form);
+    void QuitDesign();
+    skin::TuCustomForm* DesignForm() const { return FDesignForm; }
+    // Stores the form and selects it, without design mode or icons.
+    void SetDesignForm(skin::TuCustomForm* form);
+
+    // At the mouse cursor; the second form takes a point in the container's coordinates.
+    QObject* InsertNewComponent(const skin::ClassInfo& cls);
+    QObject* InsertNewComponent(const skin::ClassInfo& cls, QPoint at);
+    void CompelOnAfterAddComponent(QObject* adder);
+    QString UniqueName(const QString& baseName) const override;
+    void ShowGrabHandle(bool show);
+    void Select(const std::vector<QObject*>& items);
+    void SelectAll();
+    void BuildAllDesignNonVisbleComponent();
+    void RegisterComponentsMonitor(IComponentsMonitor& monitor);
+    void UnRegisterComponentsMonitor(IComponentsMonitor& monitor);
+
+    QObject* GetSelection(int index) const;
+    int SelectionCount() const { return FSelection.Count(); }
+    std::vector<QObject*> SelectedComponents() const;
+
+    bool CanCopyElements() const;
+    bool CanCutElements() const { return CanCopyElements(); }
+    bool CanDeleteElements() const { return CanCopyElements(); }
+    bool CanPasteElements() const;
+
+    // Editing commands.
+    void Cut();
+    void Copy();
+    void Paste();
+    void Delete();
+    void Align(TAlignAffect affect);
+    void Size(TSizeAffect affect, int value = 0);
+
+    // Undo and redo of every edit; clean while the document matches what was saved.
+    QUndoStack& UndoStack() { return FUndoStack; }
+    bool IsModified() const { return FModified; }
+
+    // The context menu as it would open now; nullptr with nothing selected.
+    std::unique_ptr<QMenu> BuildPopupMenu();
+
+    // Settings.
+    bool ShowPopupEditor = true;
+    bool Locked = false;
+    int GridSize = 8;
+    int DesingerPointSize = 4;
+    QColor SingleSelectedColor = Qt::black;
+    QColor MutilSelectedColor = QColor(0x80, 0x80, 0x80); // the workspace grey
+    bool ShowGrid() const { return FShowGrid; }
+    void SetShowGrid(bool show);
+    bool SnapToGrid() const { return FSnapToGrid; }
+    QString ConfigFolder;
+
+    // Asked before an icon is made for a component that is not a control.
+    std::function<bool(QObject* component)> OnNonVisbleComponentCreate;
+    std::function<void(QString& folder)> OnGetConfigFolder;
+    // The dialogs the context menu opens; their entries are disabled while unset.
+    std::function<void()> OnTabOrderDialog;
+    std::function<void()> OnPositionSizeDialog;
+
+    void SetPropertiesManager(TuPropertiesManager* manager);
+
+    // IDesigner
+    QObject* GetRoot() const override;
+    void Modified() override;
+    void GetSelections(IDesignerSelections& out) const override;
+    void SetSelections(const IDesignerSelections& items) override;
+    QStringList GetComponentNames(const skin::ClassInfo& cls, bool descendants) const override;
+    QObject* GetComponent(const QString& name) const override;
+    QString GetComponentName(const QObject& component) const override;
+    QString GetPrivateDirectory() const override;
+    QString GetConfigDirectory() const override;
+    void ValidateRename(const QObject& component, const QString& newName) const override;
+    void SetPropertyValue(const std::vector<QObject*>& instances, const std::string& path,
+                          const skin::Value& value) override;
+    void Revert(QObject& instance, const std::string& path) override;
+
+    // Handles report their mouse here.
+    void HandlePress(THandlePoint& handle, QMouseEvent& event);
+    void HandleMove(THandlePoint& handle, QMouseEvent& event);
+    void HandleRelease(THandlePoint& handle, QMouseEvent& event);
+
+    // For the undo commands: components by design id.
+    int DesignId(QObject* component);
+    QObject* FindById(int id) const;
+    void SetDesignId(QObject& component, int id);
+    void AfterComponentMade(QObject& component);
+    void BeforeComponentDestroyed(QObject& component);
+    void AfterUndoStep();
+
+signals:
+    void mouseDown(QWidget* sender, QMouseEvent* event);
+    void mouseMove(QWidget* sender, QMouseEvent* event);
+    void mouseUp(QWidget* sender, QMouseEvent* event);
+    void keyDown(QWidget* sender, QKeyEvent* event);
+    void keyPress(QWidget* sender, QKeyEvent* event);
+    void keyUp(QWidget* sender, QKeyEvent* event);
+    void beginDesign();
+    void quitDesign();
+    void afterAddComponent(QObject* component);
+    void elementSelected(QWidget* sender);
+    void modified();
+    void selectionChange();
+    void formSizeChange(QWidget* form);
+    void componentNameChanged(QObject* component);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TNVCHandleManager;
+
+    QWidget* DesignedSender(QWidget* widget) const;
+    bool IsDesigned(const QWidget* widget) const;
+    bool IsSelected(const QObject* item) const;
+    bool IsWindowed(const QObject* item) const;
+    bool HasChildControls(const QWidget* widget) const;
+    QWidget* Container() const;
+    std::vector<QObject*> Components() const;
+    std::vector<QWidget*> SelectedControls() const;
+    QObject* Represented(QObject* item) const; // an icon's component, else item
+
+    void AddSelection(QObject* item);
+    void RemoveSelection(QObject* item);
+    void ClearSelection();
+    void SelectionChanged();
+
+    void MousePress(QWidget& sender, QMouseEvent& event);
+    void MouseMove(QWidget& sender, QMouseEvent& event);
+    void MouseRelease(QWidget& sender, QMouseEvent& event);
+    void KeyDown(QWidget& sender, QKeyEvent& event);
+    void PaintGrid(QPaintEvent& event);
+    void ShowPopup(QPoint global);
+    void WindowPosChanged(QWidget& widget);
+
+    void SendModified();
+    void PushGeometry(const QString& text, const std::vector<QWidget*>& controls,
+                      const std::vector<QRect>& before, MergeKind merge);
+    void PushZOrder(const QString& text, const std::function<void()>& change);
+    std::vector<int> StackingOrder() const;
+    void ApplyStackingOrder(const std::vector<int>& order);
+    friend class ZOrderCommand;
+    friend class ComponentsCommand;
+
+    bool FModified = false;
+    std::vector<IComponentsMonitor*> FComponentsMonitor;
+    TRDesignderSelections FSelection;
+    bool FSnapToGrid = false;
+    bool FShowGrid = true;
+    std::unique_ptr<THandlePointManager> FGrabHandleManager;
+    std::unique_ptr<TNVCHandleManager> FNVCHandleManager;
+    QPointer<skin::TuCustomForm> FDesignForm;
+    QPointer<QWidget> FDraggingControl;
+    bool FDragging = false;
+    bool FHandleDragging = false;
+    QPoint FBeforDragPos;
+    std::vector<QWidget*> FDragControls;
+    std::vector<QRect> FDragStart;
+    bool FSelecting = false;
+    QPoint FPointStart;
+    std::unique_ptr<QRubberBand> FBand;
+    TuPropertiesManager* FPropManager = nullptr;
+    QUndoStack FUndoStack;
+    int FNextId = 1;
+};
+
+// The designer the host places on its main window.
+class TuFormDesigner : public TCustomDesigner {
+    Q_OBJECT
+public:
+    using TCustomDesigner::TCustomDesigner;
+};
+
+} // namespace kelp::designer
