@@ -46,6 +46,8 @@ const skin::ClassInfo kBaseFont{"TBaseFont"};
 const skin::ClassInfo kRichFont{"TRichFont", &kBaseFont};
 const skin::TypeInfo kBaseFontType{"TBaseFont", skin::TypeKind::Class, {}, {}, 0, 0, &kBaseFont};
 const skin::TypeInfo kRichFontType{"TRichFont", skin::TypeKind::Class, {}, {}, 0, 0, &kRichFont};
+const skin::ClassInfo kDeepFont{"TDeepFont", &kRichFont};
+const skin::TypeInfo kDeepFontType{"TDeepFont", skin::TypeKind::Class, {}, {}, 0, 0, &kDeepFont};
 
 TEST(EditorLookup, SpecificRegistrationWinsInEitherOrder) {
     const skin::PropInfo& left = *c::TuImage().FindProp("Left");
@@ -93,6 +95,10 @@ TEST(EditorLookup, ExactTypeBeatsAncestorType) {
     EXPECT_EQ(Lookup({forBase}, rich, c::TuLable()), &kA);
     EXPECT_EQ(Lookup({forRich, forBase}, base, c::TuLable()), &kA);
     EXPECT_EQ(Name(Lookup({forRich}, base, c::TuLable())), "TClassProperty");
+    // neither is exact: the more derived registered type wins
+    const skin::PropInfo deep{"Font", &kDeepFontType};
+    EXPECT_EQ(Lookup({forRich, forBase}, deep, c::TuLable()), &kB);
+    EXPECT_EQ(Lookup({forBase, forRich}, deep, c::TuLable()), &kB);
 }
 
 TEST(EditorLookup, NameIsKeptOnlyWithAComponentClass) {
