@@ -50,10 +50,14 @@ std::optional<ParsedInteger> ParseInteger(const QString& text) {
 }
 
 bool TOrdinalProperty::AllEqual() const {
-    for (int i = 1; i < PropCount(); ++i)
-        if (OrdValue(i) != OrdValue(0))
-            return false;
-    return true;
+    try {
+        for (int i = 1; i < PropCount(); ++i)
+            if (OrdValue(i) != OrdValue(0))
+                return false;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::int64_t TOrdinalProperty::OrdValue(int index) const {
@@ -270,18 +274,27 @@ void TSetElementProperty::GetValues(const TGetStrProc& proc) const {
 void TSetElementProperty::SetValue(const QString& value) {
     const std::string& member = GetPropType()->identifiers.at(static_cast<std::size_t>(FElement));
     const bool add = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-    // every component keeps its other members: the sets may differ
+    // every component keeps its other members, and their sets may differ
+    std::vector<skin::SetValue> sets;
     for (int i = 0; i < PropCount(); ++i) {
         skin::SetValue set = AsSetValue(ReadValue(i));
         std::erase_if(set.members, [&member](const std::string& m) { return SameText(m, member); });
         if (add)
             set.members.push_back(member);
+        sets.push_back(std::move(set));
+    }
+    if (std::all_of(sets.begin(), sets.end(), [&sets](const auto& s) { return s == sets[0]; })) {
+        WriteValue(sets[0]); // one edit for the whole selection
+        return;
+    }
+    for (int i = 0; i < PropCount(); ++i) {
         const TInstProp& p = FPropList[static_cast<std::size_t>(i)];
         try {
             if (FDesigner)
-                FDesigner->SetPropertyValue({p.instance}, p.path, set);
+                FDesigner->SetPropertyValue({p.instance}, p.path,
+                                            sets[static_cast<std::size_t>(i)]);
             else
-                p.propInfo->set(*p.instance, set);
+                p.propInfo->set(*p.instance, sets[static_cast<std::size_t>(i)]);
         } catch (const skin::PropertyError& e) {
             throw EDesignPropertyError(e.what());
         }

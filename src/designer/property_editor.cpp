@@ -179,11 +179,17 @@ void TPropertyEditor::WriteValue(const skin::Value& value) {
 }
 
 bool TPropertyEditor::AllValuesEqual() const {
-    const skin::Value first = ReadValue(0);
-    for (int i = 1; i < PropCount(); ++i)
-        if (ReadValue(i) != first)
-            return false;
-    return true;
+    if (PropCount() == 1)
+        return true;
+    try {
+        const skin::Value first = ReadValue(0);
+        for (int i = 1; i < PropCount(); ++i)
+            if (ReadValue(i) != first)
+                return false;
+        return true;
+    } catch (const std::exception&) {
+        return false; // the row shows the read error instead
+    }
 }
 
 } // namespace kelp::designer

@@ -112,7 +112,7 @@ public:
 class TEditorRegistry;
 class TPropertyEditor;
 
-// An editor class as registrations name it: tests and mappers compare these by address.
+// An editor class as registrations name it; one object per class, compared by address.
 struct TPropertyEditorClass {
     std::string name;
     std::function<std::unique_ptr<TPropertyEditor>(IDesigner*, int propCount)> create;

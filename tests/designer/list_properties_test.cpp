@@ -46,8 +46,8 @@ QStringList DeclaredNames(const skin::ClassInfo& cls) {
     return names;
 }
 
-// A component of a class no skin document has: one property declared with an index
-// specifier, one that cannot be read just now, one without a setter.
+// A component of a class no skin document has: one indexed property, one that cannot be
+// read just now, one without a setter.
 const skin::ClassInfo& GaugeClass() {
     static const skin::ClassInfo cls = [] {
         auto value = [](const QObject&) -> skin::Value { return std::int64_t{4}; };

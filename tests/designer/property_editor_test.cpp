@@ -271,8 +271,10 @@ TEST_F(EditorRules, EditCyclesTheValueList) {
     EXPECT_EQ(align->GetValue(), "alBottom");
     const auto stretch =
         MakeEditor(E_<TBooleanProperty>(), {&image}, *c::TuImage().FindProp("Stretch"));
+    EXPECT_FALSE(stretch->DiffersFromDefault());
     stretch->Edit();
     EXPECT_EQ(stretch->GetValue(), "True");
+    EXPECT_TRUE(stretch->DiffersFromDefault());
     stretch->Edit();
     EXPECT_EQ(stretch->GetValue(), "False");
 }
@@ -290,6 +292,22 @@ TEST_F(EditorRules, SetElementsAddAndRemoveMembers) {
     EXPECT_EQ(anchors->GetValue(), "[akTop,akRight]");
     const skin::PropInfo empty = CellProp("Set", NoMembers(), skin::SetValue{});
     EXPECT_TRUE(test::SubProperties(*MakeEditor(E_<TSetProperty>(), {&cellOwner}, empty)).empty());
+
+    // several components: one edit while their sets agree, else one each, keeping the rest
+    skin::TuImage a(&form), b(&form);
+    test::DesignerStub designer(form);
+    const skin::PropInfo& prop = *c::TuImage().FindProp("Anchors");
+    const auto both = MakeEditor(E_<TSetProperty>(), {&a, &b}, prop, &designer);
+    test::SubProperties(*both)[2]->SetValue("True");
+    ASSERT_EQ(designer.edits.size(), 1u);
+    EXPECT_EQ(designer.edits[0].instances, (std::vector<QObject*>{&a, &b}));
+    prop.set(b, skin::SetValue{});
+    EXPECT_FALSE(both->AllEqual());
+    test::SubProperties(*both)[3]->SetValue("True");
+    EXPECT_EQ(designer.edits.size(), 3u);
+    EXPECT_EQ(MakeEditor(E_<TSetProperty>(), {&a}, prop)->GetValue(),
+              "[akLeft,akTop,akRight,akBottom]");
+    EXPECT_EQ(MakeEditor(E_<TSetProperty>(), {&b}, prop)->GetValue(), "[akBottom]");
 }
 
 TEST_F(EditorRules, SeveralComponentsAreWrittenAsOneDesignerEdit) {
