@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ class QAction;
 class QObject;
 
 namespace kelp::designer {
+
+class IProperty;
 
 // An editor's refusal of a value; the text is shown to the operator as it stands.
 class EDesignPropertyError : public std::runtime_error {
@@ -86,6 +89,9 @@ public:
     virtual void PrepareItem(int index, QAction& item) = 0;
     // Whether the editor removes properties from the list a selection shows.
     virtual bool FiltersProperties() const { return false; }
+    // Removes what the selection should not show; asked only when FiltersProperties holds.
+    virtual void FilterProperties(const IDesignerSelections&,
+                                  std::vector<std::unique_ptr<IProperty>>&) {}
 };
 
 // Observers of every designer of the process.

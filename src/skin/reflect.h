@@ -88,6 +88,7 @@ struct PropInfo {
     std::function<bool(const QObject&)> stored = {}; // empty: stored
     CollectionAccess collection = {};                // Collection kind only
     PictureAccess picture = {};                      // pictures only
+    bool hasIndex = false; // one of several sharing an indexed accessor: never listed
 };
 
 struct ClassInfo {

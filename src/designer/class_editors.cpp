@@ -1,0 +1,203 @@
+#include "designer/class_editors.h"
+
+#include "designer/list_properties.h"
+#include "skin/component.h"
+
+#include <QFontDialog>
+#include <QFontInfo>
+
+#include <algorithm>
+
+namespace kelp::designer {
+namespace {
+
+using A = TPropertyAttribute;
+
+TFontChooser& FontChooser() {
+    static TFontChooser chooser;
+    return chooser;
+}
+
+std::optional<QFont> ChooseFont(const QFont& initial) {
+    if (FontChooser())
+        return FontChooser()(initial);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial);
+    return ok ? std::optional<QFont>(chosen) : std::nullopt;
+}
+
+} // namespace
+
+void SetFontChooser(TFontChooser chooser) {
+    FontChooser() = std::move(chooser);
+}
+
+TPropertyAttributes TClassProperty::OwnAttributes() const {
+    return {A::paSubProperties, A::paMultiSelect, A::paReadOnly};
+}
+
+QString TClassProperty::ValueText() const {
+    const skin::ClassInfo* cls = GetPropType()->classType;
+    return QStringLiteral("(%1)").arg(
+        QString::fromStdString(cls ? cls->name : GetPropType()->name));
+}
+
+void TClassProperty::GetProperties(const TGetPropProc& proc) const {
+    std::vector<TPropTarget> targets;
+    for (const TInstProp& p : FPropList) {
+        if (!p.propInfo->type->classType)
+            return;
+        targets.push_back({p.instance, p.propInfo->type->classType, p.path + "."});
+    }
+    ListNestedProperties(targets, FDesigner, Registry(), proc);
+}
+
+TPropertyAttributes TFontProperty::OwnAttributes() const {
+    return {A::paSubProperties, A::paDialog, A::paMultiSelect, A::paReadOnly};
+}
+
+QFont TFontProperty::CurrentFont() const {
+    QFont font;
+    const skin::ClassInfo* cls = GetPropType()->classType;
+    const QObject& instance = *FPropList.front().instance;
+    auto read = [&](const char* name) -> skin::Value {
+        const skin::PropInfo* p = cls ? cls->FindProp(name) : nullptr;
+        return p && p->get ? p->get(instance) : skin::Value{};
+    };
+    const skin::Value family = read("Name");
+    if (const auto* name = std::get_if<std::string>(&family))
+        font.setFamily(QString::fromStdString(*name));
+    const skin::Value height = read("Height");
+    if (const auto* h = std::get_if<std::int64_t>(&height); h && *h != 0)
+        font.setPixelSize(static_cast<int>(*h < 0 ? -*h : *h));
+    const skin::Value style = read("Style");
+    if (const auto* s = std::get_if<skin::SetValue>(&style)) {
+        auto has = [s](const char* m) {
+            return std::find(s->members.begin(), s->members.end(), m) != s->members.end();
+        };
+        font.setBold(has("fsBold"));
+        font.setItalic(has("fsItalic"));
+        font.setUnderline(has("fsUnderline"));
+        font.setStrikeOut(has("fsStrikeOut"));
+    }
+    return font;
+}
+
+void TFontProperty::WriteSub(const char* name, const skin::Value& value) {
+    const std::string path = Path() + "." + name;
+    try {
+        if (FDesigner) {
+            std::vector<QObject*> instances;
+            for (const TInstProp& p : FPropList)
+                instances.push_back(p.instance);
+            FDesigner->SetPropertyValue(instances, path, value);
+            return;
+        }
+        for (const TInstProp& p : FPropList) {
+            const skin::ClassInfo* cls = p.propInfo->type->classType;
+            if (const skin::PropInfo* sub = cls ? cls->FindProp(name) : nullptr; sub && sub->set)
+                sub->set(*p.instance, value);
+        }
+    } catch (const skin::PropertyError& e) {
+        throw EDesignPropertyError(e.what());
+    }
+}
+
+void TFontProperty::Edit() {
+    const auto chosen = ChooseFont(CurrentFont());
+    if (!chosen)
+        return;
+    WriteSub("Name", chosen->family().toStdString());
+    const int pixels =
+        chosen->pixelSize() > 0 ? chosen->pixelSize() : QFontInfo(*chosen).pixelSize();
+    WriteSub("Height", std::int64_t{-pixels});
+    skin::SetValue style;
+    if (chosen->bold())
+        style.members.push_back("fsBold");
+    if (chosen->italic())
+        style.members.push_back("fsItalic");
+    if (chosen->underline())
+        style.members.push_back("fsUnderline");
+    if (chosen->strikeOut())
+        style.members.push_back("fsStrikeOut");
+    WriteSub("Style", style);
+}
+
+QString TComponentProperty::ReferencedName(int index) const {
+    const skin::Value v = ReadValue(index);
+    if (const auto* ident = std::get_if<skin::Ident>(&v))
+        return QString::fromStdString(ident->name);
+    if (const auto* s = std::get_if<std::string>(&v))
+        return QString::fromStdString(*s);
+    return {};
+}
+
+TPropertyAttributes TComponentProperty::OwnAttributes() const {
+    TPropertyAttributes attributes{A::paMultiSelect};
+    if (ReadOnly()) {
+        attributes += A::paReadOnly;
+    } else {
+        attributes += A::paValueList;
+        attributes += A::paSortList;
+        attributes += A::paRevertable;
+    }
+    try {
+        if (GReferenceExpandable && AllEqual() && GetComponentReference()) {
+            attributes += A::paSubProperties;
+            attributes += A::paVolatileSubProperties;
+        }
+    } catch (const std::exception&) {
+        // an unreadable reference does not expand
+    }
+    return attributes;
+}
+
+bool TComponentProperty::AllEqual() const {
+    for (int i = 1; i < PropCount(); ++i)
+        if (ReferencedName(i).compare(ReferencedName(0), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+QObject* TComponentProperty::GetComponentReference() const {
+    const QString name = ReferencedName(0);
+    if (name.isEmpty() || !FDesigner)
+        return nullptr;
+    return FDesigner->GetComponent(name);
+}
+
+QString TComponentProperty::ValueText() const {
+    if (QObject* referenced = GetComponentReference())
+        return FDesigner->GetComponentName(*referenced);
+    return ReferencedName(0);
+}
+
+void TComponentProperty::GetValues(const TGetStrProc& proc) const {
+    // a reference to a class the skin does not have can only be nil
+    const skin::ClassInfo* cls = GetPropType()->classType;
+    if (!FDesigner || !cls)
+        return;
+    for (const QString& name : FDesigner->GetComponentNames(*cls, true))
+        proc(name);
+}
+
+void TComponentProperty::SetValue(const QString& value) {
+    if (value.isEmpty()) {
+        WriteValue(skin::Value{});
+        return;
+    }
+    QObject* component = FDesigner ? FDesigner->GetComponent(value) : nullptr;
+    if (!component)
+        RaiseInvalidValue();
+    WriteValue(skin::Ident{FDesigner->GetComponentName(*component).toStdString()});
+}
+
+void TComponentProperty::GetProperties(const TGetPropProc& proc) const {
+    QObject* referenced = GetComponentReference();
+    const skin::TuComponent* component = skin::AsComponent(referenced);
+    if (!component)
+        return;
+    ListNestedProperties({{referenced, &component->Class(), {}}}, FDesigner, Registry(), proc);
+}
+
+} // namespace kelp::designer
