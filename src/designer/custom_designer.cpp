@@ -1,6 +1,7 @@
 #include "designer/custom_designer.h"
 
 #include "designer/nonvisual_icon.h"
+#include "designer/properties_manager.h"
 #include "designer/undo_commands.h"
 #include "skin/component.h"
 #include "skin/form.h"
@@ -170,6 +171,11 @@ void TCustomDesigner::SelectionChanged() {
     for (IComponentsMonitor* monitor : FComponentsMonitor)
         monitor->ComponentSelected(single);
     emit selectionChange();
+    if (FPropManager) {
+        TRDesignderSelections components;
+        GetSelections(components);
+        FPropManager->SetSelection(components);
+    }
 }
 
 void TCustomDesigner::ClearSelection() {
@@ -208,7 +214,9 @@ void TCustomDesigner::SelectAll() {
 void TCustomDesigner::BuildAllDesignNonVisbleComponent() {
     if (!FDesignForm)
         return;
-    for (QObject* child : FDesignForm->children()) {
+    // icons join the form's children: walk a copy
+    const QObjectList children = FDesignForm->children();
+    for (QObject* child : children) {
         if (!skin::AsComponent(child) || child->isWidgetType() || FNVCHandleManager->IconOf(child))
             continue;
         if (OnNonVisbleComponentCreate && !OnNonVisbleComponentCreate(child))
@@ -288,13 +296,14 @@ void TCustomDesigner::BeforeComponentDestroyed(QObject& component) {
 void TCustomDesigner::AfterUndoStep() {
     if (!FDesignForm)
         return;
-    FModified = true;
-    ShowGrabHandle(!FDragging);
-    emit modified();
+    ShowGrabHandle(!FDragging && !FHandleDragging);
+    SendModified();
 }
 
 void TCustomDesigner::SendModified() {
     FModified = true;
+    if (FPropManager)
+        FPropManager->RefreshPainter();
     emit modified();
 }
 
@@ -430,6 +439,22 @@ void TCustomDesigner::SetShowGrid(bool show) {
 
 void TCustomDesigner::SetPropertiesManager(TuPropertiesManager* manager) {
     FPropManager = manager;
+    if (manager) {
+        manager->SetDesigner(this);
+        SelectionChanged();
+    }
+}
+
+void TCustomDesigner::RegisterComponentEditor(const skin::ClassInfo& componentClass,
+                                              const TComponentEditorClass& editorClass) {
+    designer::RegisterComponentEditor(componentClass, editorClass);
+}
+
+void TCustomDesigner::RegisterPropertyEditor(const skin::TypeInfo& propertyType,
+                                             const skin::ClassInfo* componentClass,
+                                             const std::string& propertyName,
+                                             const TPropertyEditorClass& editorClass) {
+    designer::RegisterPropertyEditor(propertyType, componentClass, propertyName, editorClass);
 }
 
 } // namespace kelp::designer

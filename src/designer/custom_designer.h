@@ -2,6 +2,7 @@
 
 #include "designer/components_monitor.h"
 #include "designer/design_intf.h"
+#include "designer/editor_registry.h"
 #include "designer/grab_handle.h"
 #include "designer/selections.h"
 #include "skin/form.h"
@@ -140,7 +141,16 @@ public:
     std::function<void()> OnTabOrderDialog;
     std::function<void()> OnPositionSizeDialog;
 
+    // Told of every selection change and modification; the designer does not own it.
     void SetPropertiesManager(TuPropertiesManager* manager);
+    TuPropertiesManager* PropertiesManager() const { return FPropManager; }
+    // The framework-wide registrations, as the designer offers them to its host.
+    static void RegisterComponentEditor(const skin::ClassInfo& componentClass,
+                                        const TComponentEditorClass& editorClass);
+    static void RegisterPropertyEditor(const skin::TypeInfo& propertyType,
+                                       const skin::ClassInfo* componentClass,
+                                       const std::string& propertyName,
+                                       const TPropertyEditorClass& editorClass);
 
     // IDesigner
     QObject* GetRoot() const override;

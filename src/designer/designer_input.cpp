@@ -1,7 +1,9 @@
 // What the designer does with the designed form's mouse, keys and paint events.
 
+#include "designer/component_editor.h"
 #include "designer/custom_designer.h"
 #include "designer/nonvisual_icon.h"
+#include "designer/properties_manager.h"
 #include "designer/undo_commands.h"
 #include "skin/component.h"
 #include "skin/form.h"
@@ -90,8 +92,11 @@ bool TCustomDesigner::eventFilter(QObject* watched, QEvent* event) {
         auto& key = static_cast<QKeyEvent&>(*event);
         QWidget* sender = DesignedSender(widget);
         KeyDown(*sender, key);
-        if (!key.text().isEmpty())
+        if (!key.text().isEmpty()) {
+            if (FPropManager)
+                FPropManager->ModalEdit(key.text().front());
             emit keyPress(sender, &key);
+        }
         return true;
     }
     case QEvent::KeyRelease:
@@ -135,8 +140,10 @@ void TCustomDesigner::MousePress(QWidget& sender, QMouseEvent& event) {
     const Qt::KeyboardModifiers mods = event.modifiers();
     FDesignForm->setFocus(Qt::MouseFocusReason);
     if (event.type() == QEvent::MouseButtonDblClick && button == Qt::LeftButton) {
-        // a double-click runs the component editor, when one is registered
-        emit elementSelected(&sender);
+        // the editor's own edits are undoable commands and report the change themselves
+        if (std::unique_ptr<IComponentEditor> editor =
+                FindComponentEditor(Represented(&sender), this))
+            editor->Edit();
         return;
     }
     ShowGrabHandle(false);
@@ -244,7 +251,9 @@ void TCustomDesigner::MouseRelease(QWidget& sender, QMouseEvent& event) {
         FBand.reset();
         if (area && IsWindowed(area)) {
             ClearSelection();
-            for (QObject* child : area->children()) {
+            // grab handles join the area's children as items are added: walk a copy
+            const QObjectList children = area->children();
+            for (QObject* child : children) {
                 auto* control = qobject_cast<QWidget*>(child);
                 if (!control ||
                     !(skin::AsComponent(child) || qobject_cast<TNonVisibleComponentDesgn*>(child)))

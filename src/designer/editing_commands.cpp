@@ -1,6 +1,7 @@
 // The designer's commands on its selection: insert, align, size, clipboard, delete.
 
 #include "base/format_error.h"
+#include "designer/component_editor.h"
 #include "designer/custom_designer.h"
 #include "designer/nonvisual_icon.h"
 #include "designer/undo_commands.h"
@@ -20,6 +21,9 @@
 
 namespace kelp::designer {
 namespace {
+
+// A verb's menu item carries this plus the verb's index.
+constexpr int kEditorFlagStart = 255;
 
 // Round half to even, as the platform rounds.
 int Round(double v) {
@@ -387,6 +391,15 @@ std::unique_ptr<QMenu> TCustomDesigner::BuildPopupMenu() {
     if (items.empty())
         return nullptr;
     auto menu = std::make_unique<QMenu>();
+    if (items.size() == 1) {
+        std::shared_ptr<IComponentEditor> editor = FindComponentEditor(items.front(), this);
+        for (int i = 0; editor && i < editor->GetVerbCount(); ++i) {
+            QAction* verb = menu->addAction(editor->GetVerb(i));
+            verb->setData(kEditorFlagStart + i);
+            editor->PrepareItem(i, *verb);
+            connect(verb, &QAction::triggered, this, [editor, i] { editor->ExecuteVerb(i); });
+        }
+    }
     if (!menu->isEmpty())
         menu->addSeparator();
     QMenu* edit = menu->addMenu(QStringLiteral("编辑"));

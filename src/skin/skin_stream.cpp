@@ -268,7 +268,8 @@ QObject& ReadSkinComponent(StreamObject& stored, QWidget& parent, TuCustomForm& 
         created = loader.Child(parent, root, stored);
     } catch (...) {
         // a half-read component would be pasted without what failed: none of it stays
-        for (QObject* child : parent.children())
+        const QObjectList after = parent.children();
+        for (QObject* child : after)
             if (!before.contains(child))
                 delete child;
         throw;

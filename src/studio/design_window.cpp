@@ -4,6 +4,7 @@
 #include "skin/skin_file.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileDialog>
@@ -24,7 +25,16 @@ DesignWindow::DesignWindow(QWidget* parent)
     , surface_(new QScrollArea(this))
     , sheet_(new QWidget) {
     surface_->setWidget(sheet_); // the scroll area owns the sheet
-    surface_->setBackgroundRole(QPalette::Dark);
+    sheet_->setAutoFillBackground(false);
+    // a dark desk, so the form's own colour and its grid stand out
+    QPalette desk = surface_->palette();
+    desk.setColor(QPalette::Window, QColor(0x4a, 0x4e, 0x54));
+    surface_->setPalette(desk);
+    surface_->setBackgroundRole(QPalette::Window);
+    // the form shows as a launcher shows it, with the application's colours, not the desk's
+    QPalette plain = QApplication::palette();
+    plain.setResolveMask(~QPalette::ResolveMask{0});
+    sheet_->setPalette(plain);
     setCentralWidget(surface_);
     BuildMenus();
     connect(&designer_.UndoStack(), &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
@@ -104,6 +114,12 @@ void DesignWindow::Show(std::unique_ptr<skin::TuForm> form) {
     form_->show();
     designer_.Design(*form_);
     UpdateTitle();
+}
+
+void DesignWindow::ResizeForm(QSize size) {
+    designer_.SetPropertyValue({form_.get()}, "ClientWidth", std::int64_t{size.width()});
+    designer_.SetPropertyValue({form_.get()}, "ClientHeight", std::int64_t{size.height()});
+    sheet_->resize(form_->width() + 2 * kMargin, form_->height() + 2 * kMargin);
 }
 
 void DesignWindow::NewSkin() {

@@ -22,6 +22,8 @@ public:
     // Raises what reading the skin raises; the window keeps its form then.
     void Open(const QString& fileName);
     void NewSkin();
+    // The form's size as an operator's drag of its edge would change it: one undoable step.
+    void ResizeForm(QSize size);
     // Raises when the file cannot be written; the old file is then left as it was.
     void SaveTo(const QString& fileName);
 

@@ -16,7 +16,7 @@ const char* const kUsage =
     "  skinstudio [SKIN]                      design a skin (a new one without SKIN)\n"
     "  skinstudio --render SKIN OUT.png       picture of the skin's window\n"
     "  skinstudio --resave IN OUT             load a skin and save it again\n"
-    "  skinstudio --design-shot SKIN OUT.png [NAME...]\n"
+    "  skinstudio --design-shot SKIN OUT.png [--form-size WxH] [NAME...]\n"
     "                                         picture of the designer with NAMEs selected\n";
 
 // Without XDG_RUNTIME_DIR (a plain shell, a CI job) Qt warns on standard error and falls back
@@ -71,8 +71,20 @@ int main(int argc, char** argv) {
         return kelp::studio::RenderSkin(args[1], args[2]);
     if (args.size() == 3 && args[0] == QLatin1String("--resave"))
         return kelp::studio::ResaveSkin(args[1], args[2]);
-    if (args.size() >= 3 && args[0] == QLatin1String("--design-shot"))
-        return kelp::studio::DesignShot(args[1], args[2], args.mid(3));
+    if (args.size() >= 3 && args[0] == QLatin1String("--design-shot")) {
+        QStringList names = args.mid(3);
+        QSize size;
+        if (names.size() >= 2 && names[0] == QLatin1String("--form-size")) {
+            const QStringList wh = names[1].split(QLatin1Char('x'));
+            size = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+            if (!size.isValid() || size.width() > 16384 || size.height() > 16384) {
+                std::cerr << "skinstudio: --form-size wants WxH, such as 720x480\n";
+                return 2;
+            }
+            names = names.mid(2);
+        }
+        return kelp::studio::DesignShot(args[1], args[2], names, size);
+    }
     // Qt's own options, such as -platform, are gone from args
     if (args.size() == 1 && IsHelp(args[0].toStdString()))
         return PrintUsage();

@@ -60,10 +60,13 @@ int ResaveSkin(const QString& inFile, const QString& outFile) {
     }
 }
 
-int DesignShot(const QString& skinFile, const QString& pngFile, const QStringList& names) {
+int DesignShot(const QString& skinFile, const QString& pngFile, const QStringList& names,
+               QSize formSize) {
     try {
         DesignWindow window;
         window.Open(skinFile);
+        if (formSize.isValid())
+            window.ResizeForm(formSize);
         std::vector<QObject*> chosen;
         const std::vector<QObject*> children = skin::SkinChildren(window.Form());
         for (const QString& name : names)

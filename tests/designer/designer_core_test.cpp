@@ -1,4 +1,6 @@
+#include "designer/component_editor.h"
 #include "designer/nonvisual_icon.h"
+#include "designer/properties_manager.h"
 #include "designer_test_util.h"
 #include "skin/image.h"
 #include "skin/image_button.h"
@@ -307,6 +309,109 @@ TEST(Designer, ContextMenuFollowsTheSelection) {
     EXPECT_TRUE(menu->actions().front()->menu()->actions().front()->isEnabled());
     d.Select({});
     EXPECT_EQ(d.BuildPopupMenu(), nullptr);
+}
+
+// Two verbs on progress bars; the first is what a double-click runs. It sets the bar's Style
+// through the designer, so the change is an undoable edit.
+class BarEditor : public TComponentEditor {
+public:
+    using TComponentEditor::TComponentEditor;
+    static constexpr const char* kClassName = "BarEditor";
+    void ExecuteVerb(int index) override {
+        GetDesigner()->SetPropertyValue({GetComponent()}, "Style",
+                                        skin::Ident{index == 0 ? "pbsRed" : "pbsGreen"});
+    }
+    QString GetVerb(int index) const override { return index == 0 ? "滚动" : "普通"; }
+    int GetVerbCount() const override { return 2; }
+};
+
+TEST(Designer, ComponentEditorsGiveVerbsAndTheDoubleClick) {
+    TCustomDesigner::RegisterComponentEditor(c::TuCurProgressBar(),
+                                             ComponentEditorClassOf<BarEditor>());
+    DesignedForm f;
+    QWidget& bar = f.Add(c::TuCurProgressBar(), {10, 10, 100, 12});
+    TCustomDesigner& d = f.Design();
+    const skin::PropInfo* style = c::TuCurProgressBar().FindProp("Style");
+    d.Select({&bar});
+    auto menu = d.BuildPopupMenu();
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "滚动");
+    EXPECT_EQ(actions[1]->data().toInt(), 256);
+    EXPECT_TRUE(actions[2]->isSeparator());
+    actions[1]->trigger();
+    EXPECT_EQ(style->get(bar), skin::Value(skin::Ident{"pbsGreen"}));
+
+    SendMouse(bar, QEvent::MouseButtonDblClick, {5, 5}, Qt::LeftButton);
+    EXPECT_EQ(style->get(bar), skin::Value(skin::Ident{"pbsRed"}));
+    // edits of one property in a row are one step, as a value typed key by key is
+    EXPECT_EQ(d.UndoStack().count(), 1);
+    d.UndoStack().undo();
+    EXPECT_EQ(style->get(bar), skin::Value(skin::Ident{"pbsBlue"}));
+}
+
+TEST(Designer, ThePropertiesManagerFollowsTheSelection) {
+    DesignedForm f;
+    QWidget& a = f.Add(c::TuImage(), {10, 10, 40, 40}, "Logo");
+    QWidget& b = f.Add(c::TuLable(), {60, 10, 40, 16});
+    TCustomDesigner& d = f.Design();
+    TuPropertiesManager manager;
+    d.SetPropertiesManager(&manager);
+    auto names = [&manager] {
+        QStringList out;
+        for (int i = 0; i < manager.PropList().Count(); ++i)
+            out << manager.PropList().Items(i).Property().GetName();
+        return out;
+    };
+    Click(a);
+    EXPECT_TRUE(names().contains("Stretch"));
+    EXPECT_EQ(names().front(), "Name");
+    Click(b, {2, 2}, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_FALSE(names().contains("Stretch")); // a label has none
+    EXPECT_FALSE(names().contains("Name"));    // names are never shared
+    EXPECT_TRUE(names().contains("Left"));
+}
+
+// A component that is no control, as the designer shows it by an icon.
+class Timer : public QObject, public skin::TuComponent {
+public:
+    using QObject::QObject;
+    const skin::ClassInfo& Class() const override {
+        static const skin::ClassInfo c{"TTimer", nullptr};
+        return c;
+    }
+};
+
+TEST(Designer, ComponentsThatAreNoControlsShowAsIcons) {
+    DesignedForm f;
+    auto* timer = new Timer(f.form.get()); // owned by the form
+    timer->setObjectName("Timer1");
+    SetDesignInfo(*timer, {40, 60});
+    auto* hidden = new Timer(f.form.get());
+    hidden->setObjectName("Hidden");
+    auto d = std::make_unique<TCustomDesigner>();
+    d->OnNonVisbleComponentCreate = [](QObject* c) { return c->objectName() != "Hidden"; };
+    d->Design(*f.form);
+    const auto icons = f.form->findChildren<TNonVisibleComponentDesgn*>();
+    ASSERT_EQ(icons.size(), 1);
+    TNonVisibleComponentDesgn& icon = *icons.front();
+    EXPECT_EQ(icon.geometry(), QRect(40, 60, 28, 28));
+    EXPECT_EQ(icon.ComponentName()->Name(), "Timer1");
+    EXPECT_EQ(icon.ComponentName()->y(), 88);
+
+    Click(icon, {5, 5});
+    EXPECT_EQ(d->GetSelection(0), timer);
+    const QPoint g = icon.mapToGlobal(QPoint(5, 5));
+    Press(icon, {5, 5});
+    DragTo(icon, g + QPoint(10, 4));
+    ReleaseAt(icon, g + QPoint(10, 4));
+    EXPECT_EQ(DesignInfo(*timer), (64 << 16) | 50);
+    EXPECT_EQ(icon.ComponentName()->y(), 92);
+
+    d->SetPropertyValue({timer}, "Name", std::string("Clock"));
+    EXPECT_EQ(icon.ComponentName()->Name(), "Clock");
+    d->QuitDesign();
+    EXPECT_TRUE(f.form->findChildren<TNonVisibleComponentDesgn*>().isEmpty());
 }
 
 TEST(Designer, QuittingLeavesTheFormAsItWas) {

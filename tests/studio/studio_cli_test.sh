@@ -24,7 +24,7 @@ cmp -s "$work/a.json" "$work/b.json" || fail "resaved skin reads differently: $(
 cmp -s "$skin" "$work/again.skin" && fail "resaved document should have a fresh envelope"
 
 # the designer window with two components selected
-"$skinstudio" --design-shot "$skin" "$work/design.png" 2>"$work/shot.log" || fail "design shot exits 0: $(head -3 "$work/shot.log")"
+"$skinstudio" --design-shot "$skin" "$work/design.png" --form-size 680x470 HomePageButton StartButton 2>"$work/shot.log" || fail "design shot exits 0: $(head -3 "$work/shot.log")"
 [ "$(od -An -c -j1 -N3 "$work/design.png" 2>/dev/null | tr -d ' ')" = "PNG" ] || fail "design shot is a PNG"
 
 printf 'garbage' >"$work/bad.skin"
