@@ -20,17 +20,17 @@ namespace {
 
 constexpr const char* kDesignId = "kelpDesignId";
 
-bool IsValidIdent(const QString& name) {
-    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return ident.match(name).hasMatch();
-}
-
 void SetDesigning(QObject& object, bool designing) {
     if (auto* component = skin::AsComponent(&object))
         component->SetDesigning(designing);
 }
 
 } // namespace
+
+bool IsValidIdent(const QString& name) {
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,254}$"));
+    return ident.match(name).hasMatch();
+}
 
 TCustomDesigner::TCustomDesigner(QObject* owner)
     : QObject(owner)
@@ -58,9 +58,11 @@ void TCustomDesigner::Design(skin::TuCustomForm& form) {
     qApp->installEventFilter(this);
     BuildAllDesignNonVisbleComponent();
     SetDesigning(form, true);
+    // fresh ids: a form designed before may carry another designer's
+    SetDesignId(form, FNextId);
     for (QObject* component : Components()) {
         SetDesigning(*component, true);
-        DesignId(component);
+        SetDesignId(*component, FNextId);
     }
     form.setFocusPolicy(Qt::StrongFocus);
     FUndoStack.clear();
@@ -143,6 +145,25 @@ bool TCustomDesigner::HasChildControls(const QWidget* widget) const {
 QWidget* TCustomDesigner::Container() const {
     // only the form holds controls among the classes designed here
     return FDesignForm;
+}
+
+QWidget* TCustomDesigner::AlignContainer() const {
+    // the first selected item when it is a windowed control, else the parent that holds it
+    QObject* first = GetSelection(0);
+    if (auto* control = qobject_cast<QWidget*>(first); control && IsWindowed(control))
+        return control;
+    if (auto* control = qobject_cast<QWidget*>(first);
+        control && control->parentWidget() && IsDesigned(control->parentWidget()))
+        return control->parentWidget();
+    return FDesignForm;
+}
+
+QWidget* TCustomDesigner::ControlFor(QObject* component) const {
+    if (!component)
+        return nullptr;
+    if (TNonVisibleComponentDesgn* icon = FNVCHandleManager->IconOf(component))
+        return icon;
+    return qobject_cast<QWidget*>(component);
 }
 
 void TCustomDesigner::AddSelection(QObject* item) {
@@ -251,9 +272,12 @@ void TCustomDesigner::CompelOnAfterAddComponent(QObject* adder) {
 }
 
 int TCustomDesigner::DesignId(QObject* component) {
+    component = Represented(component);
     const int id = component->property(kDesignId).toInt();
-    if (id > 0)
+    if (id > 0) {
+        FNextId = std::max(FNextId, id + 1);
         return id;
+    }
     SetDesignId(*component, FNextId);
     return FNextId - 1;
 }
@@ -284,6 +308,9 @@ void TCustomDesigner::AfterComponentMade(QObject& component) {
 }
 
 void TCustomDesigner::BeforeComponentDestroyed(QObject& component) {
+    if (FHandleDragging && !FDragControls.empty() &&
+        FDragControls.front() == ControlFor(&component))
+        FHandleDragging = false; // its handles go with it; no release will come
     if (IsSelected(&component) || FNVCHandleManager->IconOf(&component)) {
         ShowGrabHandle(false);
         RemoveSelection(&component);

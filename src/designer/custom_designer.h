@@ -71,6 +71,9 @@ enum class TSizeAffect {
 inline constexpr const char* kComponentsMime = "application/x-kelp-components";
 inline constexpr const char* kComponentsMimeAlt = "application/x-kelp-components-text";
 
+// The platform's identifiers: a letter or "_", then letters, digits and "_", 255 at most.
+bool IsValidIdent(const QString& name);
+
 // Puts a live form under design: every mouse and key event of its controls reaches the
 // designer first, so nothing of the form acts; the designer selects, moves, sizes, inserts,
 // aligns, copies, pastes and deletes components, each edit an undoable command.
@@ -143,6 +146,10 @@ public:
 
     // Told of every selection change and modification; the designer does not own it.
     void SetPropertiesManager(TuPropertiesManager* manager);
+    // While set, edits of one property of the same components are one undo step, as a value
+    // typed key by key into an inspector is.
+    void SetPropertyTyping(bool typing) { FPropertyTyping = typing; }
+    bool PropertyTyping() const { return FPropertyTyping; }
     TuPropertiesManager* PropertiesManager() const { return FPropManager; }
     // The framework-wide registrations, as the designer offers them to its host.
     static void RegisterComponentEditor(const skin::ClassInfo& componentClass,
@@ -175,6 +182,8 @@ public:
     // For the undo commands: components by design id.
     int DesignId(QObject* component);
     QObject* FindById(int id) const;
+    // The widget that shows a component on the form: itself, or its icon.
+    QWidget* ControlFor(QObject* component) const;
     void SetDesignId(QObject& component, int id);
     void AfterComponentMade(QObject& component);
     void BeforeComponentDestroyed(QObject& component);
@@ -207,7 +216,8 @@ private:
     bool IsSelected(const QObject* item) const;
     bool IsWindowed(const QObject* item) const;
     bool HasChildControls(const QWidget* widget) const;
-    QWidget* Container() const;
+    QWidget* Container() const; // where pasted and inserted controls go
+    QWidget* AlignContainer() const;
     std::vector<QObject*> Components() const;
     std::vector<QWidget*> SelectedControls() const;
     QObject* Represented(QObject* item) const; // an icon's component, else item
@@ -226,8 +236,10 @@ private:
     void WindowPosChanged(QWidget& widget);
 
     void SendModified();
-    void PushGeometry(const QString& text, const std::vector<QWidget*>& controls,
+    void PushGeometry(const QString& text, const std::vector<QPointer<QWidget>>& controls,
                       const std::vector<QRect>& before, MergeKind merge);
+    // Records a move drag in progress as done, so what follows comes after it in the history.
+    void EndDrag();
     void PushZOrder(const QString& text, const std::function<void()>& change);
     std::vector<int> StackingOrder() const;
     void ApplyStackingOrder(const std::vector<int>& order);
@@ -246,7 +258,7 @@ private:
     bool FDragging = false;
     bool FHandleDragging = false;
     QPoint FBeforDragPos;
-    std::vector<QWidget*> FDragControls;
+    std::vector<QPointer<QWidget>> FDragControls;
     std::vector<QRect> FDragStart;
     bool FSelecting = false;
     QPoint FPointStart;
@@ -254,6 +266,7 @@ private:
     TuPropertiesManager* FPropManager = nullptr;
     QUndoStack FUndoStack;
     int FNextId = 1;
+    bool FPropertyTyping = false;
 };
 
 // The designer the host places on its main window.

@@ -102,8 +102,9 @@ bool TCustomDesigner::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
         emit keyUp(DesignedSender(widget), static_cast<QKeyEvent*>(event));
         return true;
-    case QEvent::Wheel:
     case QEvent::ContextMenu:
+        return true; // the designer's own menu opens on the release
+    case QEvent::Wheel:
     case QEvent::ShortcutOverride:
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
@@ -198,10 +199,12 @@ void TCustomDesigner::MousePress(QWidget& sender, QMouseEvent& event) {
                 FDragging = true;
                 FDraggingControl = &sender;
                 FBeforDragPos = Global(event);
-                FDragControls = SelectedControls();
+                FDragControls.clear();
                 FDragStart.clear();
-                for (QWidget* control : FDragControls)
+                for (QWidget* control : SelectedControls()) {
+                    FDragControls.emplace_back(control);
                     FDragStart.push_back(control->geometry());
+                }
             } else {
                 FDragging = false;
                 ShowGrabHandle(true);
@@ -239,11 +242,7 @@ void TCustomDesigner::MouseMove(QWidget& sender, QMouseEvent& event) {
 
 void TCustomDesigner::MouseRelease(QWidget& sender, QMouseEvent& event) {
     if (FDragging) {
-        FDragging = false;
-        PushGeometry(QStringLiteral("移动"), FDragControls, FDragStart, MergeKind::None);
-        FDragControls.clear();
-        FDragStart.clear();
-        FDraggingControl = nullptr;
+        EndDrag();
     } else if (FSelecting) {
         FSelecting = false;
         QWidget* area = FBand ? FBand->parentWidget() : nullptr;
@@ -266,9 +265,23 @@ void TCustomDesigner::MouseRelease(QWidget& sender, QMouseEvent& event) {
         }
     }
     ShowGrabHandle(true);
-    if (event.button() == Qt::RightButton && ShowPopupEditor)
-        ShowPopup(Global(event));
     emit mouseUp(&sender, &event);
+    // after this event is done: a command chosen in the menu may delete the pressed control
+    if (event.button() == Qt::RightButton && ShowPopupEditor)
+        QMetaObject::invokeMethod(
+            this, [this, at = Global(event)] { ShowPopup(at); }, Qt::QueuedConnection);
+}
+
+void TCustomDesigner::EndDrag() {
+    if (!FDragging)
+        return;
+    FDragging = false;
+    FDraggingControl = nullptr;
+    const auto controls = std::move(FDragControls);
+    const auto before = std::move(FDragStart);
+    FDragControls.clear();
+    FDragStart.clear();
+    PushGeometry(QStringLiteral("移动"), controls, before, MergeKind::None);
 }
 
 void TCustomDesigner::HandlePress(THandlePoint& handle, QMouseEvent& event) {
@@ -380,11 +393,13 @@ void TCustomDesigner::KeyDown(QWidget& sender, QKeyEvent& event) {
         key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (arrow && (ctrl || shift)) {
         const HandlesBack back(*this);
-        const std::vector<QWidget*> controls = SelectedControls();
+        std::vector<QPointer<QWidget>> controls;
         std::vector<QRect> before;
-        for (QWidget* control : controls)
+        for (QWidget* control : SelectedControls()) {
+            controls.emplace_back(control);
             before.push_back(control->geometry());
-        for (QWidget* control : controls) {
+        }
+        for (QWidget* control : SelectedControls()) {
             QRect r = control->geometry();
             if (ctrl) {
                 const QPoint step = key == Qt::Key_Left    ? QPoint(-1, 0)

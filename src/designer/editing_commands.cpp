@@ -30,9 +30,22 @@ int Round(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
+std::vector<QPointer<QWidget>> Guarded(const std::vector<QWidget*>& controls) {
+    return {controls.begin(), controls.end()};
+}
+
+// Components hold no components among the classes designed here; a clipboard that says
+// otherwise came from elsewhere.
+bool HoldsComponents(const StreamObject& object) {
+    return !object.children.empty();
+}
+
 void RenameUnique(StreamObject& object, TCustomDesigner& designer, std::set<QString>& taken) {
     const QString name = QString::fromStdString(object.name);
-    if (name.isEmpty() || designer.GetComponent(name) || taken.count(name.toLower())) {
+    // names from the clipboard may come from any program: only valid, free ones stay
+    if (!IsValidIdent(name) || designer.GetComponent(name) || taken.count(name.toLower()) ||
+        (designer.DesignForm() &&
+         name.compare(designer.DesignForm()->objectName(), Qt::CaseInsensitive) == 0)) {
         // names pasted earlier in this batch count as taken too
         QString base = QString::fromStdString(object.className);
         if (base.size() > 1 && (base[0] == QLatin1Char('T') || base[0] == QLatin1Char('t')))
@@ -86,7 +99,8 @@ QObject* TCustomDesigner::InsertNewComponent(const skin::ClassInfo& cls, QPoint 
     return component;
 }
 
-void TCustomDesigner::PushGeometry(const QString& text, const std::vector<QWidget*>& controls,
+void TCustomDesigner::PushGeometry(const QString& text,
+                                   const std::vector<QPointer<QWidget>>& controls,
                                    const std::vector<QRect>& before, MergeKind merge) {
     std::vector<GeometryChange> changes;
     for (std::size_t i = 0; i < controls.size() && i < before.size(); ++i)
@@ -162,7 +176,7 @@ void TCustomDesigner::Align(TAlignAffect affect) {
     const int fl = first.x(), ft = first.y(), fw = first.width(), fh = first.height();
     const std::size_t count = r.size();
     const QRect last = r.back();
-    QWidget* container = Container();
+    QWidget* container = AlignContainer();
     switch (affect) {
     case A::alTop:
         for (std::size_t i = 1; i < count; ++i)
@@ -247,7 +261,7 @@ void TCustomDesigner::Align(TAlignAffect affect) {
     }
     for (std::size_t i = 0; i < count; ++i)
         items[i]->setGeometry(r[i]);
-    PushGeometry(QStringLiteral("对齐"), items, before, MergeKind::None);
+    PushGeometry(QStringLiteral("对齐"), Guarded(items), before, MergeKind::None);
     ShowGrabHandle(true);
 }
 
@@ -268,7 +282,7 @@ void TCustomDesigner::Size(TSizeAffect affect, int) {
             s.setHeight(first.height());
         items[i]->resize(s);
     }
-    PushGeometry(QStringLiteral("大小"), items, before, MergeKind::None);
+    PushGeometry(QStringLiteral("大小"), Guarded(items), before, MergeKind::None);
     ShowGrabHandle(true);
 }
 
@@ -341,6 +355,8 @@ void TCustomDesigner::Paste() {
     std::vector<KeptComponent> kept;
     std::vector<QObject*> made;
     for (StreamObject& object : objects) {
+        if (HoldsComponents(object))
+            continue;
         RenameUnique(object, *this, taken);
         skin::LoadReport report;
         try {
@@ -371,8 +387,12 @@ void TCustomDesigner::Paste() {
 void TCustomDesigner::Delete() {
     if (!CanDeleteElements())
         return;
+    EndDrag();
     std::vector<QObject*> items = SelectedComponents();
-    std::erase(items, static_cast<QObject*>(FDesignForm.data()));
+    std::erase_if(
+        items, [this](QObject* item) { return item == FDesignForm || !skin::AsComponent(item); });
+    if (items.empty())
+        return;
     for (QObject* component : Components())
         DesignId(component);
     const std::vector<int> order = StackingOrder();

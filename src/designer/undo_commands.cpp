@@ -39,7 +39,7 @@ GeometryCommand::GeometryCommand(TCustomDesigner& designer, QString text,
 
 void GeometryCommand::Apply(bool forward) {
     for (const GeometryChange& c : changes_)
-        if (auto* control = qobject_cast<QWidget*>(designer_.FindById(c.id)))
+        if (QWidget* control = designer_.ControlFor(designer_.FindById(c.id)))
             control->setGeometry(forward ? c.to : c.from);
 }
 
@@ -86,7 +86,8 @@ PropertyCommand::PropertyCommand(TCustomDesigner& designer, std::vector<int> ids
     , ids_(std::move(ids))
     , path_(std::move(path))
     , from_(std::move(from))
-    , to_(std::move(to)) {
+    , to_(std::move(to))
+    , typing_(designer.PropertyTyping()) {
     setText(QString::fromStdString(path_));
 }
 
@@ -115,7 +116,7 @@ void PropertyCommand::redo() {
 bool PropertyCommand::mergeWith(const QUndoCommand* other) {
     // a value typed key by key is one step; the name stays a step of its own
     const auto* next = static_cast<const PropertyCommand*>(other);
-    if (next->ids_ != ids_ || next->path_ != path_ || path_ == "Name")
+    if (!typing_ || !next->typing_ || next->ids_ != ids_ || next->path_ != path_ || path_ == "Name")
         return false;
     to_ = next->to_;
     return true;

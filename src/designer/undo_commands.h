@@ -66,7 +66,8 @@ private:
     bool applied_ = true;
 };
 
-// One property of several components, already applied when pushed.
+// One property of several components, already applied when pushed. Edits made while the
+// designer is told a value is being typed merge into one step.
 class PropertyCommand : public QUndoCommand {
 public:
     PropertyCommand(TCustomDesigner& designer, std::vector<int> ids, std::string path,
@@ -82,6 +83,7 @@ private:
     std::string path_;
     std::vector<skin::Value> from_;
     skin::Value to_;
+    bool typing_;
     bool applied_ = true;
 };
 

@@ -110,16 +110,22 @@ void DesignWindow::Show(std::unique_ptr<skin::TuForm> form) {
     form_ = std::move(form);
     form_->setParent(sheet_);
     form_->move(kMargin, kMargin);
-    sheet_->resize(form_->width() + 2 * kMargin, form_->height() + 2 * kMargin);
+    // the sheet follows the form's size, however it changes (undo included)
+    auto fit = [this] {
+        sheet_->resize(form_->width() + 2 * kMargin, form_->height() + 2 * kMargin);
+    };
+    connect(form_.get(), &skin::TuCustomForm::WindowPosChanged, sheet_, fit);
+    fit();
     form_->show();
     designer_.Design(*form_);
     UpdateTitle();
 }
 
 void DesignWindow::ResizeForm(QSize size) {
+    designer_.UndoStack().beginMacro(QStringLiteral("窗体大小"));
     designer_.SetPropertyValue({form_.get()}, "ClientWidth", std::int64_t{size.width()});
     designer_.SetPropertyValue({form_.get()}, "ClientHeight", std::int64_t{size.height()});
-    sheet_->resize(form_->width() + 2 * kMargin, form_->height() + 2 * kMargin);
+    designer_.UndoStack().endMacro();
 }
 
 void DesignWindow::NewSkin() {

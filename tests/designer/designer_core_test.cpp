@@ -7,10 +7,13 @@
 #include "skin/labels.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace kelp::designer::test {
@@ -38,6 +41,11 @@ TEST(Designer, UniqueNamesDropOneLeadingT) {
 
 TEST(Designer, DesignedControlsNeverAct) {
     DesignedForm f;
+    auto& combo = static_cast<QComboBox&>(f.Add(c::TuServerCombobox(), {100, 10, 80, 20}));
+    combo.addItem("一区");
+    auto& tree = static_cast<QTreeWidget&>(f.Add(c::TuTreeView(), {100, 40, 80, 80}));
+    auto* group = new QTreeWidgetItem(&tree, QStringList{"电信"}); // owned by the tree
+    new QTreeWidgetItem(group, QStringList{"一区"});               // owned by its group
     auto& button = static_cast<QAbstractButton&>(f.Add(c::TuURLButton(), {10, 10, 60, 20}));
     int clicks = 0;
     QObject::connect(&button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
@@ -48,6 +56,14 @@ TEST(Designer, DesignedControlsNeverAct) {
     QTest::keyClick(&button, Qt::Key_Space);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(d.GetSelection(0), &button);
+    Click(combo, {70, 10});
+    EXPECT_FALSE(combo.view()->isVisible());
+    const QRect row = tree.visualItemRect(group);
+    Click(*tree.viewport(), row.center());
+    SendMouse(*tree.viewport(), QEvent::MouseButtonDblClick, row.center(), Qt::LeftButton);
+    QTest::keyClick(tree.viewport(), Qt::Key_Plus);
+    EXPECT_FALSE(group->isExpanded());
+    EXPECT_EQ(d.GetSelection(0), &tree); // the viewport stands for its tree
 }
 
 TEST(Designer, PressesSelectAsTheRulesSay) {
@@ -182,11 +198,28 @@ TEST(Designer, DraggingMovesTheSelectionByTheRawDelta) {
     EXPECT_EQ(a.pos(), QPoint(10, 10));
     EXPECT_EQ(b.pos(), QPoint(100, 10));
 
-    d.Locked = true;
+    // a deletion while the mouse is still down ends the drag first
     Press(a, {5, 5});
-    DragTo(a, g + QPoint(20, 20));
-    ReleaseAt(a, g + QPoint(20, 20));
-    EXPECT_EQ(a.pos(), QPoint(10, 10));
+    DragTo(a, g + QPoint(4, 0));
+    QTest::keyClick(f.form.get(), Qt::Key_Delete);
+    ReleaseAt(*f.form, g + QPoint(4, 0)); // the pressed control is gone; the form gets it
+    EXPECT_TRUE(f.form->findChildren<skin::TuImage*>().isEmpty());
+    d.UndoStack().undo();
+    d.UndoStack().undo();
+    ASSERT_EQ(f.form->findChildren<skin::TuImage*>().size(), 1);
+    QWidget& again = *f.form->findChildren<skin::TuImage*>().front();
+    EXPECT_EQ(again.pos(), QPoint(10, 10));
+    d.UndoStack().redo();
+    d.UndoStack().redo();
+    d.UndoStack().undo();
+    d.UndoStack().undo();
+
+    d.Locked = true;
+    QWidget& image = *f.form->findChildren<skin::TuImage*>().front();
+    Press(image, {5, 5});
+    DragTo(image, g + QPoint(20, 20));
+    ReleaseAt(image, g + QPoint(20, 20));
+    EXPECT_EQ(image.pos(), QPoint(10, 10));
 }
 
 TEST(Designer, RubberBandSelectsWhatItTouchesInChildOrder) {
@@ -241,8 +274,17 @@ TEST(Designer, KeyboardMovesAndSizesTheSelection) {
         EXPECT_EQ(thin.geometry(), k.thin) << k.key << " " << k.mods;
     }
     EXPECT_EQ(keyDowns.count(), static_cast<int>(std::size(cases)));
-    // three moves in a row are one step, the sizes another
+    // the three moves in a row are one step: undoing the sizes and then it goes back to the start
     EXPECT_EQ(d.UndoStack().count(), 3);
+    d.UndoStack().undo();
+    d.UndoStack().undo();
+    EXPECT_EQ(a.geometry(), QRect(10, 11, 50, 40));
+    d.UndoStack().undo();
+    EXPECT_EQ(a.geometry(), QRect(10, 10, 50, 40));
+    EXPECT_EQ(thin.geometry(), QRect(100, 10, 2, 20));
+    d.UndoStack().redo();
+    d.UndoStack().redo();
+    d.UndoStack().redo();
 
     QTest::keyClick(f.form.get(), Qt::Key_Delete);
     EXPECT_TRUE(f.form->findChildren<skin::TuImage*>().isEmpty());
@@ -344,10 +386,19 @@ TEST(Designer, ComponentEditorsGiveVerbsAndTheDoubleClick) {
 
     SendMouse(bar, QEvent::MouseButtonDblClick, {5, 5}, Qt::LeftButton);
     EXPECT_EQ(style->get(bar), skin::Value(skin::Ident{"pbsRed"}));
-    // edits of one property in a row are one step, as a value typed key by key is
-    EXPECT_EQ(d.UndoStack().count(), 1);
+    EXPECT_EQ(d.UndoStack().count(), 2);
     d.UndoStack().undo();
-    EXPECT_EQ(style->get(bar), skin::Value(skin::Ident{"pbsBlue"}));
+    EXPECT_EQ(style->get(bar), skin::Value(skin::Ident{"pbsGreen"}));
+    // while a value is being typed, its edits are one step
+    d.SetPropertyTyping(true);
+    for (const char* text : {"a", "ab", "abc"})
+        d.SetPropertyValue({&bar}, "Hint", std::string(text));
+    d.SetPropertyTyping(false);
+    d.SetPropertyValue({&bar}, "Hint", std::string("abc!"));
+    EXPECT_EQ(d.UndoStack().count(), 3);
+    d.UndoStack().undo();
+    d.UndoStack().undo();
+    EXPECT_EQ(bar.toolTip(), "");
 }
 
 TEST(Designer, ThePropertiesManagerFollowsTheSelection) {
@@ -412,6 +463,33 @@ TEST(Designer, ComponentsThatAreNoControlsShowAsIcons) {
     EXPECT_EQ(icon.ComponentName()->Name(), "Clock");
     d->QuitDesign();
     EXPECT_TRUE(f.form->findChildren<TNonVisibleComponentDesgn*>().isEmpty());
+}
+
+struct Recorder : IComponentsMonitor {
+    QStringList events;
+    static QString Name(QObject* c) { return c ? c->objectName() : QStringLiteral("-"); }
+    void ComponentInserted(QObject* c) override { events << "+" + Name(c); }
+    void ComponentDeleted(QObject* c) override { events << "x" + Name(c); }
+    void ComponentSelected(QObject* c) override { events << "=" + Name(c); }
+};
+
+TEST(Designer, MonitorsHearOfInsertsSelectionsAndDeletions) {
+    DesignedForm f;
+    QWidget& a = f.Add(c::TuImage(), {10, 10, 40, 40}, "a");
+    TCustomDesigner& d = f.Design();
+    Recorder monitor;
+    d.RegisterComponentsMonitor(monitor);
+    QObject* inserted = d.InsertNewComponent(c::TuCloseButton(), {100, 100});
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(inserted->objectName(), "uCloseButton1");
+    Click(a, {2, 2}, Qt::LeftButton, Qt::ShiftModifier);
+    Click(a, {2, 2}, Qt::LeftButton, Qt::ShiftModifier);
+    d.Delete();
+    d.UndoStack().undo();
+    EXPECT_EQ(monitor.events,
+              (QStringList{"+uCloseButton1", "=uCloseButton1", "=-", "=uCloseButton1",
+                           "xuCloseButton1", "=Form1", "+uCloseButton1"}));
+    d.UnRegisterComponentsMonitor(monitor);
 }
 
 TEST(Designer, QuittingLeavesTheFormAsItWas) {

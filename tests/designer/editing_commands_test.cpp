@@ -171,19 +171,29 @@ TEST(Clipboard, ComponentsTravelToAnotherFormAndThroughPlainText) {
             QApplication::clipboard()->setText(text);
         DesignedForm to;
         TCustomDesigner& target = to.Design();
-        EXPECT_TRUE(target.CanPasteElements() || plainText);
+        // plain text is pasted, though only our own format says pasting is possible
+        EXPECT_EQ(target.CanPasteElements(), !plainText);
         target.Paste();
         ASSERT_EQ(target.SelectionCount(), 2) << plainText;
         EXPECT_EQ(target.GetSelection(0)->objectName(), "Site");
         EXPECT_EQ(Stream(*target.GetSelection(0)), Stream(button));
         EXPECT_EQ(Stream(*target.GetSelection(1)), Stream(image));
     }
-    // text that is no component is not pasted
-    QApplication::clipboard()->setText("objection: none");
+    // text that is no component, components inside components, bad names
     DesignedForm to;
     TCustomDesigner& target = to.Design();
-    target.Paste();
-    EXPECT_TRUE(to.form->findChildren<skin::TuImage*>().isEmpty());
+    for (const char* text :
+         {"objection: none", "object a: TuImage\n  object b: TuImage\n  end\nend",
+          "object Form1: TuImage\nend\nobject Bad: TBogus\nend"}) {
+        QApplication::clipboard()->setText(text);
+        target.Paste();
+    }
+    const auto pasted = to.form->findChildren<QWidget*>();
+    std::vector<QString> names;
+    for (QWidget* w : pasted)
+        if (skin::AsComponent(w))
+            names.push_back(w->objectName());
+    EXPECT_EQ(names, std::vector<QString>{"uImage1"}); // only the third text's image, renamed
 }
 
 TEST(Clipboard, TheFormItselfIsNeverCopiedOrDeleted) {
@@ -210,8 +220,10 @@ TEST(Undo, EveryEditIsOneStepBackAndForth) {
     ASSERT_TRUE(d.InsertNewComponent(c::TuCloseButton(), {200, 100}));
     states.push_back(snapshot());
     // property
+    d.SetPropertyTyping(true); // typed: one step
     d.SetPropertyValue({&b}, "Caption", std::string("版本"));
     d.SetPropertyValue({&b}, "Caption", std::string("版本 1.0"));
+    d.SetPropertyTyping(false);
     states.push_back(snapshot());
     // rename
     d.SetPropertyValue({&a}, "Name", std::string("Background"));
@@ -233,13 +245,15 @@ TEST(Undo, EveryEditIsOneStepBackAndForth) {
     states.push_back(snapshot());
 
     EXPECT_EQ(d.UndoStack().count(), static_cast<int>(states.size()) - 1);
-    EXPECT_GE(modified.count(), d.UndoStack().count());
+    EXPECT_FALSE(d.UndoStack().isClean());
     EXPECT_TRUE(d.IsModified());
+    const int notices = modified.count();
     for (std::size_t i = states.size() - 1; i > 0; --i) {
         d.UndoStack().undo();
         EXPECT_EQ(snapshot(), states[i - 1]) << "undo to state " << i - 1;
     }
     EXPECT_TRUE(d.UndoStack().isClean());
+    EXPECT_EQ(modified.count(), notices + d.UndoStack().count()); // each undo is a change too
     for (std::size_t i = 1; i < states.size(); ++i) {
         d.UndoStack().redo();
         EXPECT_EQ(snapshot(), states[i]) << "redo to state " << i;
