@@ -404,16 +404,12 @@ void TCustomDesigner::ValidateRename(const QObject& component, const QString& ne
             QStringLiteral("A component named %1 already exists").arg(newName).toStdString());
 }
 
-namespace {
-
 const skin::PropInfo* PropertyAt(const QObject& instance, const std::string& path) {
     if (path == "Name")
         return &skin::classes::NameProperty();
     const skin::TuComponent* component = skin::AsComponent(&instance);
     return component ? skin::StoredProperty(component->Class(), path) : nullptr;
 }
-
-} // namespace
 
 void TCustomDesigner::SetPropertyValue(const std::vector<QObject*>& instances,
                                        const std::string& path, const skin::Value& value) {

@@ -74,6 +74,9 @@ inline constexpr const char* kComponentsMimeAlt = "application/x-kelp-components
 // The platform's identifiers: a letter or "_", then letters, digits and "_", 255 at most.
 bool IsValidIdent(const QString& name);
 
+// The property at path of a designed component ("Font.Name"; "Name" is its name), or nullptr.
+const skin::PropInfo* PropertyAt(const QObject& instance, const std::string& path);
+
 // Puts a live form under design: every mouse and key event of its controls reaches the
 // designer first, so nothing of the form acts; the designer selects, moves, sizes, inserts,
 // aligns, copies, pastes and deletes components, each edit an undoable command.

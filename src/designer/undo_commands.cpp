@@ -20,13 +20,6 @@ std::vector<int> IdsOf(const std::vector<GeometryChange>& changes) {
     return ids;
 }
 
-const skin::PropInfo* PropertyAt(const QObject& instance, const std::string& path) {
-    if (path == "Name")
-        return &skin::classes::NameProperty();
-    const skin::TuComponent* component = skin::AsComponent(&instance);
-    return component ? skin::StoredProperty(component->Class(), path) : nullptr;
-}
-
 } // namespace
 
 GeometryCommand::GeometryCommand(TCustomDesigner& designer, QString text,

@@ -29,6 +29,13 @@ void Settle(int milliseconds) {
     }
 }
 
+int SavePicture(QWidget& widget, const QString& pngFile) {
+    if (widget.grab().save(pngFile, "PNG"))
+        return 0;
+    std::cerr << "skinstudio: cannot write " << pngFile.toStdString() << "\n";
+    return 1;
+}
+
 } // namespace
 
 int RenderSkin(const QString& skinFile, const QString& pngFile) {
@@ -37,11 +44,7 @@ int RenderSkin(const QString& skinFile, const QString& pngFile) {
         ReportSkipped(skin::LoadSkinFromFile(form, skinFile));
         form.show();
         Settle(300);
-        if (!form.grab().save(pngFile, "PNG")) {
-            std::cerr << "skinstudio: cannot write " << pngFile.toStdString() << "\n";
-            return 1;
-        }
-        return 0;
+        return SavePicture(form, pngFile);
     } catch (const std::exception& e) {
         std::cerr << "skinstudio: " << skinFile.toStdString() << ": " << e.what() << "\n";
         return 1;
@@ -77,11 +80,7 @@ int DesignShot(const QString& skinFile, const QString& pngFile, const QStringLis
         window.show();
         window.Designer().Select(chosen);
         Settle(300);
-        if (!window.grab().save(pngFile, "PNG")) {
-            std::cerr << "skinstudio: cannot write " << pngFile.toStdString() << "\n";
-            return 1;
-        }
-        return 0;
+        return SavePicture(window, pngFile);
     } catch (const std::exception& e) {
         std::cerr << "skinstudio: " << skinFile.toStdString() << ": " << e.what() << "\n";
         return 1;
