@@ -1,5 +1,6 @@
 #include "designer/custom_designer.h"
 
+#include "designer/design_notifications.h"
 #include "designer/nonvisual_icon.h"
 #include "designer/properties_manager.h"
 #include "designer/undo_commands.h"
@@ -68,12 +69,16 @@ void TCustomDesigner::Design(skin::TuCustomForm& form) {
     FUndoStack.clear();
     FUndoStack.setClean();
     form.update();
+    for (IDesignNotification* notification : DesignNotifications())
+        notification->DesignerOpened(*this, false);
     emit beginDesign();
 }
 
 void TCustomDesigner::QuitDesign() {
     if (!FDesignForm)
         return;
+    for (IDesignNotification* notification : DesignNotifications())
+        notification->DesignerClosed(*this, false);
     ShowGrabHandle(false);
     for (QObject* component : Components())
         SetDesigning(*component, false);
@@ -331,6 +336,8 @@ void TCustomDesigner::SendModified() {
     FModified = true;
     if (FPropManager)
         FPropManager->RefreshPainter();
+    for (IDesignNotification* notification : DesignNotifications())
+        notification->ItemsModified(*this);
     emit modified();
 }
 

@@ -1,4 +1,5 @@
 #include "designer/component_editor.h"
+#include "designer/design_notifications.h"
 #include "designer/nonvisual_icon.h"
 #include "designer/properties_manager.h"
 #include "designer_test_util.h"
@@ -492,13 +493,28 @@ TEST(Designer, MonitorsHearOfInsertsSelectionsAndDeletions) {
     d.UnRegisterComponentsMonitor(monitor);
 }
 
+struct Notified : IDesignNotification {
+    QStringList heard;
+    void ItemDeleted(IDesigner&, QObject*) override {}
+    void ItemInserted(IDesigner&, QObject*) override {}
+    void ItemsModified(IDesigner&) override { heard << "modified"; }
+    void SelectionChanged(IDesigner&, const IDesignerSelections&) override {}
+    void DesignerOpened(IDesigner&, bool) override { heard << "opened"; }
+    void DesignerClosed(IDesigner&, bool) override { heard << "closed"; }
+};
+
 TEST(Designer, QuittingLeavesTheFormAsItWas) {
     DesignedForm f;
     auto& button = static_cast<QAbstractButton&>(f.Add(c::TuURLButton(), {10, 10, 60, 20}));
+    Notified notified;
+    RegisterDesignNotification(notified);
     TCustomDesigner& d = f.Design();
     Click(button);
+    QTest::keyClick(f.form.get(), Qt::Key_Right, Qt::ControlModifier);
     EXPECT_FALSE(VisibleHandles(*f.form).empty());
     d.QuitDesign();
+    UnregisterDesignNotification(notified);
+    EXPECT_EQ(notified.heard, (QStringList{"opened", "modified", "closed"}));
     EXPECT_TRUE(f.form->findChildren<THandlePoint*>().isEmpty());
     EXPECT_FALSE(skin::AsComponent(&button)->Designing());
     int clicks = 0;
