@@ -36,6 +36,9 @@ DesignWindow::DesignWindow(QWidget* parent)
     plain.setResolveMask(~QPalette::ResolveMask{0});
     sheet_->setPalette(plain);
     setCentralWidget(surface_);
+    // SkinStudio's own choices: larger handles, a single selection in red
+    designer_.DesingerPointSize = 6;
+    designer_.SingleSelectedColor = Qt::red;
     BuildMenus();
     connect(&designer_.UndoStack(), &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
     NewSkin();
