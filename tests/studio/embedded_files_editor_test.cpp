@@ -195,6 +195,28 @@ TEST_F(EmbeddedFilesEditorTest, ChosenAndTypedFilesMustHaveAResourceType) {
     EXPECT_FALSE(editor.RowFileExists(1));
 }
 
+TEST_F(EmbeddedFilesEditorTest, TheFileCellsEllipsisOpensTheChooser) {
+    const QString wil = MakeFile(QStringLiteral("Hum.wil"), 10);
+    chosen = {wil};
+    TLoginEmbFilesEditor editor(files, nullptr, Prompts());
+    QTableWidget* tree = editor.FilesTree();
+    tree->setCurrentCell(1, TLoginEmbFilesEditor::FileNameColumn);
+    tree->editItem(tree->item(1, TLoginEmbFilesEditor::FileNameColumn));
+    auto* line = tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("half typed"));
+    auto* browse = line->findChild<QAction*>(QStringLiteral("browse"));
+    ASSERT_NE(browse, nullptr);
+    browse->trigger();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(editor.Rows()[1].fileName, wil);
+    EXPECT_TRUE(editor.RowFileExists(1));
+    EXPECT_EQ(tree->currentColumn(), TLoginEmbFilesEditor::PathColumn);
+    EXPECT_TRUE(editor.BtnSave()->isEnabled());
+    EXPECT_EQ(ReadEmbeddedFiles(files)[1].fileName, rar);
+}
+
 TEST_F(EmbeddedFilesEditorTest, PathsFollowTheLauncherRules) {
     struct Case {
         QString path;
@@ -263,9 +285,12 @@ TEST_F(EmbeddedFilesEditorTest, TotalCountsEachRowOfExistingFiles) {
 
 TEST_F(EmbeddedFilesEditorTest, StatusBarShowsTheHoveredColumnsHint) {
     TLoginEmbFilesEditor editor(files, nullptr, Prompts());
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     const QString defaultHint = editor.HintText();
-    QStatusTipEvent tip(editor.FilesTree()->item(0, TLoginEmbFilesEditor::ZLibCol)->statusTip());
-    QApplication::sendEvent(&editor, &tip);
+    QTableWidget* tree = editor.FilesTree();
+    const QRect cell = tree->visualItemRect(tree->item(0, TLoginEmbFilesEditor::ZLibCol));
+    QTest::mouseMove(tree->viewport(), cell.center());
     EXPECT_EQ(editor.HintText(), QStringLiteral("如果是Rar压缩文件，请勾选"));
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(&editor, &none);
