@@ -13,6 +13,7 @@ EmbeddedFilesDelegate::EmbeddedFilesDelegate(Hooks hooks, QObject* parent)
 QWidget* EmbeddedFilesDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                              const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    open_ = editor;
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line && index.column() == 0 && hooks_.chooseFile) {
         // owned by the line edit
@@ -35,9 +36,11 @@ QWidget* EmbeddedFilesDelegate::createEditor(QWidget* parent, const QStyleOption
 void EmbeddedFilesDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                          const QModelIndex& index) const {
     auto* line = qobject_cast<QLineEdit*>(editor);
+    refused_ = false;
     if (line && hooks_.check) {
         const QString message = hooks_.check(index.column(), line->text());
         if (!message.isEmpty()) {
+            refused_ = true;
             // shown after the commit: a message box now would take the focus from the editor
             // that is still committing
             if (hooks_.refuse)
@@ -48,6 +51,18 @@ void EmbeddedFilesDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
         }
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool EmbeddedFilesDelegate::CommitOpenEditor() {
+    if (!open_ || !open_->isVisible())
+        return true;
+    QWidget* editor = open_;
+    open_ = nullptr;
+    refused_ = false;
+    emit commitData(editor);
+    const bool accepted = !refused_;
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return accepted;
 }
 
 } // namespace kelp::studio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -25,8 +26,15 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
 
+    // Puts what an open cell editor holds into its row and closes it, so that saving or
+    // closing the window never drops a half-finished edit. False when the text was refused.
+    bool CommitOpenEditor();
+
 private:
     Hooks hooks_;
+    // Qt's editor calls are const; the delegate still has to know its open editor
+    mutable QPointer<QWidget> open_;
+    mutable bool refused_ = false;
 };
 
 } // namespace kelp::studio

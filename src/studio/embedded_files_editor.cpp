@@ -127,11 +127,12 @@ TLoginEmbFilesEditor::TLoginEmbFilesEditor(skin::TEmbeddedFiles& files, QWidget*
     FilesTree_->horizontalHeader()->setSectionResizeMode(ZLibCol, QHeaderView::Fixed);
     FilesTree_->horizontalHeader()->setSectionResizeMode(RepColumn, QHeaderView::Fixed);
     FilesTree_->horizontalHeader()->setSectionsClickable(false);
-    FilesTree_->setItemDelegate(new EmbeddedFilesDelegate( // owned by the table
+    delegate_ = new EmbeddedFilesDelegate( // owned by the table
         {[this](int row) { ChooseFile(row); },
          [this](int column, const QString& text) { return CheckCell(column, text); },
          [this](const QString& message) { prompts_.inform(this, message); }},
-        FilesTree_));
+        FilesTree_);
+    FilesTree_->setItemDelegate(delegate_);
     layout->addWidget(FilesTree_, 1);
 
     auto* status = new QStatusBar(this);
@@ -325,6 +326,9 @@ QString TLoginEmbFilesEditor::CheckCell(int column, const QString& text) const {
 }
 
 bool TLoginEmbFilesEditor::Save() {
+    // the toolbar takes no focus, so a cell may still be in edit
+    if (!delegate_->CommitOpenEditor())
+        return false;
     const EmbeddedFileList rows = Rows();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         // rows opened from an older skin may hold what the launcher would refuse
@@ -350,6 +354,8 @@ bool TLoginEmbFilesEditor::Save() {
 }
 
 bool TLoginEmbFilesEditor::ConfirmLeave() {
+    if (!delegate_->CommitOpenEditor())
+        return false;
     if (!BtnSave_->isEnabled())
         return true;
     switch (prompts_.askSave(this, kAskSave)) {

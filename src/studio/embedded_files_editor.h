@@ -14,6 +14,8 @@ class QTableWidget;
 
 namespace kelp::studio {
 
+class EmbeddedFilesDelegate;
+
 // What one session did to the collection: the caller turns it into one undoable step.
 struct EmbeddedFilesChange {
     EmbeddedFileList before;
@@ -94,6 +96,7 @@ private:
     bool filling_ = false;
     // the widgets below are owned by the dialog through Qt's parent chain
     QTableWidget* FilesTree_ = nullptr;
+    EmbeddedFilesDelegate* delegate_ = nullptr;
     QAction* BtnSave_ = nullptr;
     QAction* BtnAdd_ = nullptr;
     QAction* BtnDel_ = nullptr;

@@ -158,6 +158,36 @@ TEST_F(EmbeddedFilesEditorTest, ClosingAsksWhileUnsaved) {
     }
 }
 
+TEST_F(EmbeddedFilesEditorTest, AnOpenCellEditIsNotLost) {
+    answer = QMessageBox::Yes;
+    TLoginEmbFilesEditor editor(files, nullptr, Prompts());
+    editor.show();
+    QTableWidget* tree = editor.FilesTree();
+    tree->setCurrentCell(0, TLoginEmbFilesEditor::PathColumn);
+    tree->editItem(tree->item(0, TLoginEmbFilesEditor::PathColumn));
+    auto* line = tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("Data\\Sound"));
+    editor.BtnClose()->trigger(); // no Enter, no focus change
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(files.Items(0)->Path, QStringLiteral("Data\\Sound"));
+
+    // a refused text keeps the window open and the collection as it was
+    TLoginEmbFilesEditor again(files, nullptr, Prompts());
+    again.show();
+    tree = again.FilesTree();
+    tree->editItem(tree->item(1, TLoginEmbFilesEditor::PathColumn));
+    line = tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("..\\x"));
+    EXPECT_FALSE(again.Save());
+    QApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(files.Items(1)->Path, QStringLiteral("$Map"));
+    EXPECT_EQ(again.SaveCount(), 0);
+}
+
 TEST_F(EmbeddedFilesEditorTest, ClosingAfterSaveAsksNothing) {
     TLoginEmbFilesEditor editor(files, nullptr, Prompts());
     editor.show();
