@@ -1,0 +1,68 @@
+#include "studio/embedded_files_delegate.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+
+namespace kelp::studio {
+
+EmbeddedFilesDelegate::EmbeddedFilesDelegate(Hooks hooks, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , hooks_(std::move(hooks)) {}
+
+QWidget* EmbeddedFilesDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    open_ = editor;
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line && index.column() == 0 && hooks_.chooseFile) {
+        // owned by the line edit
+        QAction* browse = line->addAction(QIcon(), QLineEdit::TrailingPosition);
+        browse->setText(QStringLiteral("..."));
+        browse->setObjectName(QStringLiteral("browse"));
+        const QPersistentModelIndex at(index);
+        // Qt's createEditor is const, its closeEditor signal is not
+        auto* self = const_cast<EmbeddedFilesDelegate*>(this);
+        connect(browse, &QAction::triggered, self, [self, at, line] {
+            // the chosen name replaces the cell, so what was half typed is dropped
+            emit self->closeEditor(line, QAbstractItemDelegate::RevertModelCache);
+            if (at.isValid())
+                self->hooks_.chooseFile(at.row());
+        });
+    }
+    return editor;
+}
+
+void EmbeddedFilesDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                         const QModelIndex& index) const {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    refused_ = false;
+    if (line && hooks_.check) {
+        const QString message = hooks_.check(index.column(), line->text());
+        if (!message.isEmpty()) {
+            refused_ = true;
+            // shown after the commit: a message box now would take the focus from the editor
+            // that is still committing
+            if (hooks_.refuse)
+                QMetaObject::invokeMethod(
+                    const_cast<EmbeddedFilesDelegate*>(this),
+                    [refuse = hooks_.refuse, message] { refuse(message); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool EmbeddedFilesDelegate::CommitOpenEditor() {
+    if (!open_ || !open_->isVisible())
+        return true;
+    QWidget* editor = open_;
+    open_ = nullptr;
+    refused_ = false;
+    emit commitData(editor);
+    const bool accepted = !refused_;
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return accepted;
+}
+
+} // namespace kelp::studio
