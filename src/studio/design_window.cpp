@@ -2,6 +2,8 @@
 
 #include "skin/skin_classes.h"
 #include "skin/skin_file.h"
+#include "studio/embedded_files_command.h"
+#include "studio/embedded_files_editor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,6 +77,8 @@ void DesignWindow::BuildMenus() {
     edit->addAction(QStringLiteral("删除"), this, [this] { designer_.Delete(); });
     edit->addAction(QStringLiteral("全选"), QKeySequence::SelectAll, this,
                     [this] { designer_.SelectAll(); });
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("附加资源文件..."), this, [this] { EditEmbeddedFiles(); });
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("插入"));
     for (const skin::ClassInfo* cls : skin::classes::Registered()) {
@@ -129,6 +133,14 @@ void DesignWindow::ResizeForm(QSize size) {
     designer_.SetPropertyValue({form_.get()}, "ClientWidth", std::int64_t{size.width()});
     designer_.SetPropertyValue({form_.get()}, "ClientHeight", std::int64_t{size.height()});
     designer_.UndoStack().endMacro();
+}
+
+void DesignWindow::EditEmbeddedFiles() {
+    skin::TEmbeddedFiles& files = form_->EmbeddedFiles();
+    if (std::optional<EmbeddedFilesChange> change = TLoginEmbFilesEditor::Execute(files, this);
+        change && change->before != change->after)
+        designer_.UndoStack().push(
+            new EmbeddedFilesCommand(files, std::move(change->before), std::move(change->after)));
 }
 
 void DesignWindow::NewSkin() {

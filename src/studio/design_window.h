@@ -38,6 +38,7 @@ private:
     void Show(std::unique_ptr<skin::TuForm> form);
     void OpenAsked();
     bool Save(bool askName);
+    void EditEmbeddedFiles();
     void UpdateTitle();
 
     QScrollArea* surface_;

@@ -1,4 +1,5 @@
 #include "skin/embedded_files.h"
+#include "studio/embedded_files_command.h"
 #include "studio/embedded_files_editor.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -78,6 +80,21 @@ protected:
     std::vector<QString> asked;
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
 };
+
+TEST_F(EmbeddedFilesEditorTest, ASavedSessionIsOneUndoStep) {
+    const EmbeddedFileList before = ReadEmbeddedFiles(files);
+    EmbeddedFileList after = before;
+    after.pop_back();
+    after.front().zlib = true;
+    WriteEmbeddedFiles(files, after);
+    QUndoStack stack;
+    stack.push(new EmbeddedFilesCommand(files, before, after));
+    EXPECT_EQ(ReadEmbeddedFiles(files), after);
+    stack.undo();
+    EXPECT_EQ(ReadEmbeddedFiles(files), before);
+    stack.redo();
+    EXPECT_EQ(ReadEmbeddedFiles(files), after);
+}
 
 TEST_F(EmbeddedFilesEditorTest, OpensWithTheCollectionAndItsTotal) {
     TLoginEmbFilesEditor editor(files, nullptr, Prompts());
