@@ -1,7 +1,9 @@
 #include "designer/class_editors.h"
+#include "designer/platform_editors.h"
 #include "designer_test_util.h"
 #include "skin/image.h"
 #include "skin/image_button.h"
+#include "skin/types.h"
 #include "studio/inspector/inspector_model.h"
 #include "studio/inspector/picture_property.h"
 #include "studio/inspector/property_inspector.h"
@@ -250,6 +252,52 @@ TEST_F(InspectorTest, FontRowShowsFixedTextAndChangesOnlyThroughItsDialog) {
     EXPECT_EQ(inspector->RowValue(row), QStringLiteral("(字体)"));
 }
 
+TEST_F(InspectorTest, ColourRowShowsASwatchAndTakesItsDialogOrATypedName) {
+    QWidget& tree = form.Add(c::TuTreeView(), {10, 20, 80, 80});
+    Inspect();
+    Select({&tree});
+    const QString row = QStringLiteral("背景色");
+    const QModelIndex value = inspector->ValueIndex(row);
+    EXPECT_EQ(inspector->RowValue(row), QStringLiteral("clWindow"));
+    EXPECT_EQ(value.data(Qt::DecorationRole).value<QColor>(),
+              skin::types::ToQColor(skin::types::clWindow));
+
+    designer::SetColorChooser(
+        [](const QColor&) { return std::optional<QColor>(QColor(0x12, 0x34, 0x56)); });
+    inspector->setCurrentIndex(value);
+    QWidget* editor = inspector->indexWidget(value);
+    ASSERT_TRUE(editor);
+    editor->findChild<QToolButton*>(QStringLiteral("dialogButton"))->click();
+    designer::SetColorChooser({});
+    EXPECT_EQ(value.data(Qt::DecorationRole).value<QColor>(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(inspector->RowValue(row), QStringLiteral("$00563412"));
+
+    inspector->edit(value);
+    auto* combo = inspector->indexWidget(value)->findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    EXPECT_TRUE(combo->findText(QStringLiteral("clBlack")) >= 0);
+    combo->setEditText(QStringLiteral("clBlack"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inspector->RowValue(row), QStringLiteral("clBlack"));
+    EXPECT_EQ(value.data(Qt::DecorationRole).value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(UndoCount(), 2);
+}
+
+TEST_F(InspectorTest, RefusedByTheFilterARowGetsNoEditor) {
+    QWidget& image = form.Add(c::TuImage(), {10, 20, 50, 40});
+    Inspect();
+    inspector->FOnTernFilterProperty = [](TcxAdvRTTIInspector&, designer::IProperty& p,
+                                          bool& accept) { accept = p.GetName() != "Left"; };
+    Select({&image});
+    const QModelIndex left = inspector->ValueIndex(QStringLiteral("左边距"));
+    const QModelIndex top = inspector->ValueIndex(QStringLiteral("顶边距"));
+    inspector->setCurrentIndex(left);
+    EXPECT_FALSE(inspector->indexWidget(left));
+    inspector->setCurrentIndex(top);
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(inspector->indexWidget(top)));
+}
+
 Bytes PngFile() {
     QImage image(4, 3, QImage::Format_ARGB32);
     image.fill(Qt::red);
@@ -264,6 +312,8 @@ TEST_F(InspectorTest, PictureDialogStoresThePictureAsOneUndoStep) {
     QWidget& image = form.Add(c::TuImage(), {10, 20, 50, 40}, QStringLiteral("uImage1"));
     QWidget& button = form.Add(c::TuURLButton(), {80, 20, 50, 40}, QStringLiteral("uURL1"));
     Inspect();
+    // the dialog names the row as the process-wide presentation does
+    RegisterSkinPresentation(designer::TuPresentationRegistry::Default());
     QStringList captions;
     SetPictureChooser([&captions](const QString& caption) {
         captions << caption;
@@ -288,7 +338,7 @@ TEST_F(InspectorTest, PictureDialogStoresThePictureAsOneUndoStep) {
     }
     SetPictureChooser({});
     EXPECT_EQ(captions,
-              (QStringList{QStringLiteral("uImage1.Picture"), QStringLiteral("uURL1.Picture")}));
+              (QStringList{QStringLiteral("uImage1.图片"), QStringLiteral("uURL1.正常状态图片")}));
     EXPECT_EQ(static_cast<skin::TuImage&>(image).GetPicture().IsEmpty(), true);
     EXPECT_TRUE(warnings.isEmpty());
 }

@@ -19,6 +19,7 @@ using designer::TuEditorKind;
 
 // Marks an editor whose keystrokes apply at once, so its close ends the typed undo step.
 constexpr const char* kTypingEditor = "kelpTypingEditor";
+constexpr const char* kFinished = "kelpFinished";
 
 QLineEdit* LineEditOf(QWidget* editor) {
     if (auto* edit = qobject_cast<QLineEdit*>(editor))
@@ -46,6 +47,10 @@ TInspectorDelegate::TInspectorDelegate(TInspectorModel& model, designer::TCustom
     , FDesigner(host) {}
 
 void TInspectorDelegate::Finish(QWidget* editor) const {
+    // an editable combo reports Enter both as a return and as a choice
+    if (editor->property(kFinished).toBool())
+        return;
+    editor->setProperty(kFinished, true);
     auto* self = const_cast<TInspectorDelegate*>(this); // the signals are not const
     emit self->commitData(editor);
     emit self->closeEditor(editor);

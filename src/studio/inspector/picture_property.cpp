@@ -1,5 +1,7 @@
 #include "studio/inspector/picture_property.h"
 
+#include "designer/presentation.h"
+#include "skin/component.h"
 #include "skin/picture.h"
 #include "skin/types.h"
 
@@ -49,9 +51,16 @@ QString TXXPictureProperty::ValueText() const {
 }
 
 void TXXPictureProperty::Edit() {
-    const QObject* component = GetComponent(0);
-    const QString caption =
-        (component ? component->objectName() : QString()) + QLatin1Char('.') + GetName();
+    // the caption names the row as the operator sees it: "uStartBtton1.鼠标按下时显示图片"
+    const QObject* owner = GetComponent(0);
+    QString row = GetName();
+    if (const skin::TuComponent* component = skin::AsComponent(owner)) {
+        const auto shown =
+            designer::TuPresentationRegistry::Default().Find(component->Class(), Path());
+        if (shown && !shown->displayName.isEmpty())
+            row = shown->displayName;
+    }
+    const QString caption = (owner ? owner->objectName() : QString()) + QLatin1Char('.') + row;
     std::optional<Bytes> file = ChooseFile(caption);
     if (!file)
         return;
