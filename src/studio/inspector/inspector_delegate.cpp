@@ -2,6 +2,7 @@
 
 #include "designer/custom_designer.h"
 #include "studio/inspector/inspector_model.h"
+#include "studio/inspector/skin_presentation.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -122,7 +123,7 @@ QWidget* TInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     }
     auto* edit = new QLineEdit(parent); // owned by the view's viewport
     edit->setMaxLength(prop.GetEditLimit() > 0 ? prop.GetEditLimit() : 32767);
-    if (shown.displayName == QStringLiteral("密码"))
+    if (IsPasswordRow(shown.displayName))
         edit->setEchoMode(QLineEdit::Password);
     if (attributes.Has(TPropertyAttribute::paAutoUpdate)) {
         // each keystroke is applied, and the whole typing stays one undo step

@@ -17,8 +17,6 @@ using designer::TPropertyAttribute;
 using designer::TuEditorKind;
 using designer::TuPropertyRec;
 
-const QString kPasswordRow = QStringLiteral("密码");
-
 // The rows the grid draws in bold dark red, by their real property names.
 bool HasBoldHeader(const TuPropertyRec& rec) {
     const QString name = rec.Property().GetName();
@@ -32,6 +30,7 @@ bool IsURLKind(const designer::IProperty& prop) {
     return prop.GetPropType() == &skin::types::URLKind();
 }
 
+// The stored value itself, where the row draws from it rather than from its text.
 const skin::Value* Raw(const designer::IProperty& prop, skin::Value& out) {
     const skin::PropInfo* info = prop.GetPropInfo();
     const QObject* component = prop.GetComponent(0);
@@ -158,7 +157,7 @@ QString TInspectorModel::ValueText(const Node& node) const {
     if (!prop.AllEqual())
         return {};
     const QString text = IsURLKind(prop) ? URLKindText(prop.GetValue()) : prop.GetValue();
-    if (node.presentation.displayName == kPasswordRow)
+    if (IsPasswordRow(node.presentation.displayName))
         return QString(text.size(), QLatin1Char('*'));
     return text;
 }

@@ -45,6 +45,10 @@ bool IsShownRowName(const QString& displayName) {
     return !((first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z'));
 }
 
+bool IsPasswordRow(const QString& displayName) {
+    return displayName == QStringLiteral("密码");
+}
+
 void RegisterSkinPresentation(TuPresentationRegistry& registry) {
     using K = TuEditorKind;
     const std::initializer_list<Row> controlRows = {

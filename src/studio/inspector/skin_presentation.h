@@ -14,6 +14,8 @@ void RegisterSkinPresentation(designer::TuPresentationRegistry& registry);
 
 // The row filter: a name that begins with "A" to "Z" or "a" to "z" is hidden.
 bool IsShownRowName(const QString& displayName);
+// A text row named "密码" shows and takes its input masked.
+bool IsPasswordRow(const QString& displayName);
 
 // What the link kind's row shows for an identifier of URLKind, and the identifier a typed
 // text stands for (ukCustom when it matches none of the four names).
