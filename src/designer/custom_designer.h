@@ -151,8 +151,15 @@ public:
     void SetPropertiesManager(TuPropertiesManager* manager);
     // While set, edits of one property of the same components are one undo step, as a value
     // typed key by key into an inspector is.
-    void SetPropertyTyping(bool typing) { FPropertyTyping = typing; }
+    void SetPropertyTyping(bool typing) {
+        if (typing && !FPropertyTyping)
+            ++FTypingRun;
+        FPropertyTyping = typing;
+    }
     bool PropertyTyping() const { return FPropertyTyping; }
+    // The run of typing the edits belong to, 0 while none: a value typed again later is a
+    // step of its own, not part of the run before.
+    int PropertyTypingRun() const { return FPropertyTyping ? FTypingRun : 0; }
     TuPropertiesManager* PropertiesManager() const { return FPropManager; }
     // The framework-wide registrations, as the designer offers them to its host.
     static void RegisterComponentEditor(const skin::ClassInfo& componentClass,
@@ -270,6 +277,7 @@ private:
     QUndoStack FUndoStack;
     int FNextId = 1;
     bool FPropertyTyping = false;
+    int FTypingRun = 0;
 };
 
 // The designer the host places on its main window.

@@ -80,7 +80,7 @@ PropertyCommand::PropertyCommand(TCustomDesigner& designer, std::vector<int> ids
     , path_(std::move(path))
     , from_(std::move(from))
     , to_(std::move(to))
-    , typing_(designer.PropertyTyping()) {
+    , typing_(designer.PropertyTypingRun()) {
     setText(QString::fromStdString(path_));
 }
 
@@ -109,7 +109,8 @@ void PropertyCommand::redo() {
 bool PropertyCommand::mergeWith(const QUndoCommand* other) {
     // a value typed key by key is one step; the name stays a step of its own
     const auto* next = static_cast<const PropertyCommand*>(other);
-    if (!typing_ || !next->typing_ || next->ids_ != ids_ || next->path_ != path_ || path_ == "Name")
+    if (!typing_ || next->typing_ != typing_ || next->ids_ != ids_ || next->path_ != path_ ||
+        path_ == "Name")
         return false;
     to_ = next->to_;
     return true;

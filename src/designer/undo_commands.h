@@ -83,7 +83,7 @@ private:
     std::string path_;
     std::vector<skin::Value> from_;
     skin::Value to_;
-    bool typing_;
+    int typing_; // the designer's typing run, 0 when not typed
     bool applied_ = true;
 };
 

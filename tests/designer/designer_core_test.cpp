@@ -395,9 +395,15 @@ TEST(Designer, ComponentEditorsGiveVerbsAndTheDoubleClick) {
     for (const char* text : {"a", "ab", "abc"})
         d.SetPropertyValue({&bar}, "Hint", std::string(text));
     d.SetPropertyTyping(false);
+    // typed again later: a step of its own, not part of the run before
+    d.SetPropertyTyping(true);
+    d.SetPropertyValue({&bar}, "Hint", std::string("abcd"));
+    d.SetPropertyTyping(false);
     d.SetPropertyValue({&bar}, "Hint", std::string("abc!"));
-    EXPECT_EQ(d.UndoStack().count(), 3);
+    EXPECT_EQ(d.UndoStack().count(), 4);
     d.UndoStack().undo();
+    d.UndoStack().undo();
+    EXPECT_EQ(bar.toolTip(), "abc");
     d.UndoStack().undo();
     EXPECT_EQ(bar.toolTip(), "");
 }
