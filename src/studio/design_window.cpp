@@ -4,11 +4,14 @@
 #include "skin/skin_file.h"
 #include "studio/embedded_files_command.h"
 #include "studio/embedded_files_editor.h"
+#include "studio/inspector/property_inspector.h"
+#include "studio/inspector/skin_presentation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -41,6 +44,17 @@ DesignWindow::DesignWindow(QWidget* parent)
     // SkinStudio's own choices: larger handles, a single selection in red
     designer_.DesingerPointSize = 6;
     designer_.SingleSelectedColor = Qt::red;
+    // the Chinese names of the skin's properties, once for the process
+    static const bool named = [] {
+        RegisterSkinPresentation(designer::TuPresentationRegistry::Default());
+        return true;
+    }();
+    (void)named;
+    auto* dock = new QDockWidget(QStringLiteral("属性编辑器"), this); // owned by the window
+    dock->setObjectName(QStringLiteral("Inspector"));
+    dock->setWidget(new TcxAdvRTTIInspector(designer_, dock)); // owned by the dock
+    dock->setMinimumWidth(305);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
     BuildMenus();
     connect(&designer_.UndoStack(), &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
     NewSkin();
