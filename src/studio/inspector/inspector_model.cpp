@@ -192,24 +192,18 @@ bool TInspectorModel::Apply(const QModelIndex& index, const QString& text) {
     if (!rec)
         return false;
     designer::IProperty& prop = rec->Property();
-    try {
-        prop.SetValue(IsURLKind(prop) ? URLKindFromText(text) : text);
-    } catch (const std::exception& e) {
-        RefreshValues();
-        Warn(QString::fromUtf8(e.what()));
-        return false;
-    }
-    RefreshValues();
-    emit editValueChanged();
-    return true;
+    return Change([&] { prop.SetValue(IsURLKind(prop) ? URLKindFromText(text) : text); });
 }
 
 bool TInspectorModel::EditDialog(const QModelIndex& index) {
     TuPropertyRec* rec = Record(index);
-    if (!rec)
-        return false;
+    return rec && Change([rec] { rec->Property().Edit(); });
+}
+
+bool TInspectorModel::Change(const std::function<void()>& change) {
+    // a refused value shows what the editor said, and the rows show what is really stored
     try {
-        rec->Property().Edit();
+        change();
     } catch (const std::exception& e) {
         RefreshValues();
         Warn(QString::fromUtf8(e.what()));

@@ -62,6 +62,7 @@ signals:
     void editValueChanged();
 
 private:
+    bool Change(const std::function<void()>& change);
     struct Node;
     Node* NodeOf(const QModelIndex& index) const;
     void AddShown(Node& parent, const designer::TuPropertyList& list);
