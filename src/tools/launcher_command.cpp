@@ -61,15 +61,11 @@ void RunGenerate(const std::vector<std::string>& args) {
     const Bytes skin = Input(parser.Required("skin")).ReadAll();
     const std::string out = parser.Required("out");
 
-    const SkinManifest manifest = ReadSkinManifest(ReadComponentStream(DecodeSkinDocument(skin)));
-    if (!manifest.CanMakeLauncher())
-        throw FormatError("the skin needs a server list (TuTreeView or TuServerCombobox) and a "
-                          "start button (TuStartBtton) to make a launcher");
     std::string listText;
     for (const std::string& list : lists)
         listText += list + "\n";
-    const GeneratedLauncher made = GenerateLauncher(launcherTemplate, skin, manifest.embedded,
-                                                    listText, out, parser.Value("name"));
+    const GeneratedLauncher made =
+        GenerateSkinLauncher(launcherTemplate, skin, listText, out, parser.Value("name"));
 
     std::cout << "launcher " << out << " (" << made.fileSize << " bytes): name \"" << made.name
               << "\", template " << made.templateSize << " bytes, skin " << made.skinSize

@@ -1,3 +1,4 @@
+#include "base/format_error.h"
 #include "format/launcher/embedded_extract.h"
 #include "format/launcher/launcher_file.h"
 #include "format/launcher/launcher_writer.h"
@@ -333,6 +334,55 @@ TEST_F(Launcher, DamagedLaunchersAreRecognised) {
     EXPECT_FALSE(report.problem.empty());
     EXPECT_FALSE(report.Complete()) << "the second entry is lost";
     EXPECT_FALSE(log_.empty());
+}
+
+TEST_F(Launcher, ProgressCountsTheEmbeddedBytesAndCancellingLeavesNoFile) {
+    const fs::path big = Source("big.dat", Pattern(3 << 20, 7));
+    const fs::path small = Source("small.dat", Pattern(1000, 3));
+    const std::vector<EmbeddedSource> embedded = {{"Data", big.string(), true, false},
+                                                  {"Data", small.string(), false, false}};
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+    GenerateLauncher(template_, skin_, embedded, "", dir_ / "Kelp.exe", std::nullopt, FixedIv,
+                     [&seen](std::uint64_t done, std::uint64_t total) {
+                         seen.emplace_back(done, total);
+                         return true;
+                     });
+    ASSERT_GE(seen.size(), 3u);
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LE(seen[i - 1].first, seen[i].first);
+    EXPECT_EQ(seen.back(),
+              std::make_pair(std::uint64_t{(3 << 20) + 1000}, std::uint64_t{(3 << 20) + 1000}));
+
+    // a stop part-way through the first file: no launcher, and the old one stays as it was
+    const auto before = fs::file_size(dir_ / "Kelp.exe");
+    int calls = 0;
+    EXPECT_THROW(GenerateLauncher(template_, skin_, embedded, "", dir_ / "Kelp.exe", std::nullopt,
+                                  FixedIv,
+                                  [&calls](std::uint64_t, std::uint64_t) { return ++calls < 2; }),
+                 GenerationCancelled);
+    EXPECT_EQ(fs::file_size(dir_ / "Kelp.exe"), before);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_))
+        ++files;
+    EXPECT_EQ(files, 3u); // game, src and the launcher: no temporary left behind
+}
+
+TEST_F(Launcher, SkinLaunchersNeedAServerViewAndAStartButton) {
+    EXPECT_THROW(GenerateSkinLauncher(template_, skin_, "", dir_ / "Kelp.exe"), FormatError);
+    EXPECT_FALSE(fs::exists(dir_ / "Kelp.exe"));
+    StreamObject root;
+    root.className = "TuForm";
+    root.name = "LoginForm";
+    for (const char* cls : {"TuServerCombobox", "TuStartBtton"}) {
+        StreamObject child;
+        child.className = cls;
+        child.name = std::string(cls) + "1";
+        root.children.push_back(child);
+    }
+    const Bytes skin = EncodeSkinDocument(WriteComponentStream(root));
+    const GeneratedLauncher made = GenerateSkinLauncher(template_, skin, "", dir_ / "Kelp.exe");
+    EXPECT_EQ(made.skinSize, skin.size());
+    EXPECT_EQ(LauncherFile(dir_ / "Kelp.exe").Record().skinOffset, template_.size());
 }
 
 TEST(SkinManifest, FindsTheViewsAndTheEmbeddedFiles) {

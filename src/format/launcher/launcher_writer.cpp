@@ -40,7 +40,36 @@ std::vector<std::string> SplitLines(std::string_view text) {
 // One embedded file, appended to out: its header, then its bytes, read in blocks and
 // compressed on the way when asked; the header's size is filled in once the bytes are written.
 // A file that gives nothing to embed leaves out as it was and says why.
-void AppendEntry(ExclusiveFile& out, const EmbeddedSource& source, GeneratedLauncher& result) {
+// Counts the bytes read for the progress, and stops when asked to.
+class ProgressCount {
+public:
+    ProgressCount(const GenerateProgress& report, std::uint64_t total)
+        : report_(report)
+        , total_(total) {}
+    void Add(std::uint64_t n) {
+        done_ += n;
+        if (report_ && !report_(std::min(done_, total_), total_))
+            throw GenerationCancelled();
+    }
+
+private:
+    const GenerateProgress& report_;
+    std::uint64_t total_;
+    std::uint64_t done_ = 0;
+};
+
+std::uint64_t SourceBytes(const std::vector<EmbeddedSource>& embedded) {
+    std::uint64_t total = 0;
+    for (const EmbeddedSource& source : embedded) {
+        std::error_code ec;
+        if (const auto size = fs::file_size(source.fileName, ec); !ec)
+            total += size;
+    }
+    return total;
+}
+
+void AppendEntry(ExclusiveFile& out, const EmbeddedSource& source, GeneratedLauncher& result,
+                 ProgressCount& progress) {
     const fs::path file(source.fileName);
     std::error_code ec;
     if (!fs::exists(file, ec)) {
@@ -62,12 +91,14 @@ void AppendEntry(ExclusiveFile& out, const EmbeddedSource& source, GeneratedLaun
                                0};
     const off_t start = ::lseek(out.Descriptor(), 0, SEEK_CUR);
     out.Write(EncodeEntryHeader(header));
-    const ChunkReader read = [&in](std::span<std::uint8_t> buffer) -> std::size_t {
+    const ChunkReader read = [&in, &progress](std::span<std::uint8_t> buffer) -> std::size_t {
         in.read(reinterpret_cast<char*>(buffer.data()),
                 static_cast<std::streamsize>(buffer.size()));
         if (in.bad())
             throw std::ios_base::failure("read");
-        return static_cast<std::size_t>(in.gcount());
+        const auto n = static_cast<std::size_t>(in.gcount());
+        progress.Add(n);
+        return n;
     };
     std::uint64_t size = 0;
     try {
@@ -106,7 +137,8 @@ void AppendEntry(ExclusiveFile& out, const EmbeddedSource& source, GeneratedLaun
 GeneratedLauncher GenerateLauncher(ByteView launcherTemplate, ByteView skinDocument,
                                    const std::vector<EmbeddedSource>& embedded,
                                    std::string_view listText, const fs::path& target,
-                                   std::optional<std::string> name, const IvSource& iv) {
+                                   std::optional<std::string> name, const IvSource& iv,
+                                   const GenerateProgress& report) {
     GeneratedLauncher result;
     result.templateSize = launcherTemplate.size();
     result.skinSize = skinDocument.size();
@@ -127,8 +159,9 @@ GeneratedLauncher GenerateLauncher(ByteView launcherTemplate, ByteView skinDocum
     out.Write(launcherTemplate);
     out.Write(skinDocument);
     // each file goes through in blocks, compressed on every core: memory stays flat
+    ProgressCount progress(report, SourceBytes(embedded));
     for (const EmbeddedSource& source : embedded)
-        AppendEntry(out, source, result);
+        AppendEntry(out, source, result, progress);
     out.Write(SealTrailer(record, iv));
     out.Commit();
     result.fileSize = fs::file_size(target);

@@ -6,7 +6,9 @@
 #include "format/cipher/envelope.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,15 @@ struct GeneratedLauncher {
     std::vector<std::string> skipped; // and why each was left out
 };
 
+// Told of the embedded bytes read so far out of all there are to read; answering false stops the
+// generation, which then throws GenerationCancelled and leaves no file.
+using GenerateProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+struct GenerationCancelled : std::runtime_error {
+    GenerationCancelled()
+        : std::runtime_error("generation cancelled") {}
+};
+
 // listText holds the server-list addresses one per line; the first three lines count. The name
 // defaults to the target's file name without folder and extension. The file appears complete
 // or not at all.
@@ -37,6 +48,7 @@ GeneratedLauncher GenerateLauncher(ByteView launcherTemplate, ByteView skinDocum
                                    const std::vector<EmbeddedSource>& embedded,
                                    std::string_view listText, const std::filesystem::path& target,
                                    std::optional<std::string> name = std::nullopt,
-                                   const IvSource& iv = RandomIv);
+                                   const IvSource& iv = RandomIv,
+                                   const GenerateProgress& progress = {});
 
 } // namespace kelp

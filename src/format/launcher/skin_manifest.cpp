@@ -1,6 +1,8 @@
 #include "format/launcher/skin_manifest.h"
 
+#include "base/format_error.h"
 #include "base/text_compare.h"
+#include "format/stream/skin_document.h"
 #include "format/stream/skin_names.h"
 
 namespace kelp {
@@ -43,6 +45,23 @@ SkinManifest ReadSkinManifest(const StreamObject& root) {
         }
     }
     return manifest;
+}
+
+SkinManifest ReadSkinDocumentManifest(ByteView skinDocument) {
+    return ReadSkinManifest(ReadComponentStream(DecodeSkinDocument(skinDocument)));
+}
+
+GeneratedLauncher GenerateSkinLauncher(ByteView launcherTemplate, ByteView skinDocument,
+                                       std::string_view listText,
+                                       const std::filesystem::path& target,
+                                       std::optional<std::string> name,
+                                       const GenerateProgress& progress) {
+    const SkinManifest manifest = ReadSkinDocumentManifest(skinDocument);
+    if (!manifest.CanMakeLauncher())
+        throw FormatError("the skin needs a server list (TuTreeView or TuServerCombobox) and a "
+                          "start button (TuStartBtton) to make a launcher");
+    return GenerateLauncher(launcherTemplate, skinDocument, manifest.embedded, listText, target,
+                            std::move(name), RandomIv, progress);
 }
 
 } // namespace kelp

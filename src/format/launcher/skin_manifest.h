@@ -20,5 +20,15 @@ struct SkinManifest {
 };
 
 SkinManifest ReadSkinManifest(const StreamObject& root);
+// The same of a whole skin document, as a skin file holds it.
+SkinManifest ReadSkinDocumentManifest(ByteView skinDocument);
+
+// A launcher made of the skin document and the files it lists to embed; FormatError, and no
+// file, for a skin a launcher cannot be made of.
+GeneratedLauncher GenerateSkinLauncher(ByteView launcherTemplate, ByteView skinDocument,
+                                       std::string_view listText,
+                                       const std::filesystem::path& target,
+                                       std::optional<std::string> name = std::nullopt,
+                                       const GenerateProgress& progress = {});
 
 } // namespace kelp
