@@ -107,6 +107,9 @@ public:
     QObject* GetSelection(int index) const;
     int SelectionCount() const { return FSelection.Count(); }
     std::vector<QObject*> SelectedComponents() const;
+    // A component of a windowed class: one that can hold the focus and other controls.
+    bool IsWindowed(const QObject* item) const;
+    bool HasChildControls(const QWidget* widget) const;
 
     bool CanCopyElements() const;
     bool CanCutElements() const { return CanCopyElements(); }
@@ -224,8 +227,6 @@ private:
     QWidget* DesignedSender(QWidget* widget) const;
     bool IsDesigned(const QWidget* widget) const;
     bool IsSelected(const QObject* item) const;
-    bool IsWindowed(const QObject* item) const;
-    bool HasChildControls(const QWidget* widget) const;
     QWidget* Container() const; // where pasted and inserted controls go
     QWidget* AlignContainer() const;
     std::vector<QObject*> Components() const;

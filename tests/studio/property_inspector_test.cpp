@@ -8,6 +8,7 @@
 #include "studio/inspector/picture_property.h"
 #include "studio/inspector/property_inspector.h"
 #include "studio/inspector/skin_presentation.h"
+#include "studio/picture_editor.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -65,6 +68,16 @@ protected:
         if (enter)
             Enter(edit);
         return edit;
+    }
+    // The row's dialog button, as the operator clicks it.
+    void ClickDialog(const QString& row) {
+        const QModelIndex value = inspector->ValueIndex(row);
+        inspector->setCurrentIndex(value);
+        if (!inspector->indexWidget(value))
+            inspector->edit(value);
+        QWidget* editor = inspector->indexWidget(value);
+        ASSERT_TRUE(editor);
+        editor->findChild<QToolButton*>(QStringLiteral("dialogButton"))->click();
     }
     static void Enter(QLineEdit* edit) {
         QTest::keyClick(edit, Qt::Key_Return);
@@ -315,8 +328,9 @@ TEST_F(InspectorTest, PictureDialogStoresThePictureAsOneUndoStep) {
     // the dialog names the row as the process-wide presentation does
     RegisterSkinPresentation(designer::TuPresentationRegistry::Default());
     QStringList captions;
-    SetPictureChooser([&captions](const QString& caption) {
+    SetPictureDialog([&captions](const QString& caption, const Bytes& picture) {
         captions << caption;
+        EXPECT_TRUE(picture.empty());
         return std::optional<Bytes>(PngFile());
     });
     const std::pair<QWidget*, const char*> rows[] = {{&image, "图片"}, {&button, "正常状态图片"}};
@@ -326,20 +340,83 @@ TEST_F(InspectorTest, PictureDialogStoresThePictureAsOneUndoStep) {
         const QString name = QString::fromUtf8(row);
         EXPECT_EQ(inspector->RowValue(name), QStringLiteral("(空)"));
         const int before = UndoCount();
-        const QModelIndex value = inspector->ValueIndex(name);
-        inspector->edit(value);
-        QWidget* editor = inspector->indexWidget(value);
-        ASSERT_TRUE(editor);
-        editor->findChild<QToolButton*>(QStringLiteral("dialogButton"))->click();
+        ClickDialog(name);
         EXPECT_EQ(inspector->RowValue(name), QStringLiteral("(图片)"));
         EXPECT_EQ(UndoCount(), before + 1);
         form.designer->UndoStack().undo();
         EXPECT_EQ(inspector->RowValue(name), QStringLiteral("(空)"));
     }
-    SetPictureChooser({});
+    SetPictureDialog({});
     EXPECT_EQ(captions,
               (QStringList{QStringLiteral("uImage1.图片"), QStringLiteral("uURL1.正常状态图片")}));
     EXPECT_EQ(static_cast<skin::TuImage&>(image).GetPicture().IsEmpty(), true);
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+// The picture editor on a row: it opens on the picture file whatever form the property keeps
+// it in; Delete and OK empty the row, Cancel keeps it, OK on the same picture is no step.
+TEST_F(InspectorTest, PictureEditorEditsTheRowsPictureFile) {
+    QWidget& image = form.Add(c::TuImage(), {10, 20, 50, 40}, QStringLiteral("uImage1"));
+    QWidget& button = form.Add(c::TuURLButton(), {80, 20, 50, 40}, QStringLiteral("uURL1"));
+    const Bytes png = PngFile();
+    static_cast<skin::TuImage&>(image).SetPicture(skin::Picture::FromFile(png));
+    static_cast<skin::TuImageButton&>(button).SetPicture(skin::TuImageButton::State::Down,
+                                                         skin::Picture::FromFile(png));
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.png"));
+    {
+        QImage picture(2, 2, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        ASSERT_TRUE(picture.save(other, "PNG"));
+    }
+    Inspect();
+    enum class Act { Delete, LoadThenCancel, Ok };
+    Act act = Act::Ok;
+    SetPictureDialog([&](const QString& caption, const Bytes& picture) -> std::optional<Bytes> {
+        EXPECT_EQ(picture, png); // the file itself, not the property's graphic data
+        TcxGDIPictureEditor editor(
+            caption, picture, nullptr,
+            {[&other](QWidget*, const QString&) { return other; },
+             [](QWidget*) { return QString(); },
+             [](QWidget*, const QString& text) { ADD_FAILURE() << text.toStdString(); }});
+        if (act == Act::Delete)
+            editor.btnClear()->click();
+        if (act == Act::LoadThenCancel) {
+            editor.btnLoad()->click();
+            EXPECT_NE(editor.Picture(), png);
+            editor.btnCancel()->click();
+        } else {
+            editor.btnOk()->click();
+        }
+        if (editor.result() != QDialog::Accepted)
+            return std::nullopt;
+        return editor.Picture();
+    });
+    const std::pair<QWidget*, const char*> rows[] = {{&image, "图片"},
+                                                     {&button, "鼠标按下时显示图片"}};
+    for (const auto& [component, row] : rows) {
+        SCOPED_TRACE(row);
+        Select({component});
+        const QString name = QString::fromUtf8(row);
+        for (const Act done : {Act::Ok, Act::LoadThenCancel}) {
+            act = done;
+            ClickDialog(name);
+            EXPECT_EQ(inspector->RowValue(name), QStringLiteral("(图片)"));
+            EXPECT_EQ(UndoCount(), 0);
+        }
+        act = Act::Delete;
+        ClickDialog(name);
+        EXPECT_EQ(inspector->RowValue(name), QStringLiteral("(空)"));
+        EXPECT_EQ(UndoCount(), 1);
+        form.designer->UndoStack().undo();
+        EXPECT_EQ(inspector->RowValue(name), QStringLiteral("(图片)"));
+    }
+    SetPictureDialog({});
+    EXPECT_EQ(static_cast<skin::TuImage&>(image).GetPicture().Data(), png);
+    EXPECT_EQ(static_cast<skin::TuImageButton&>(button)
+                  .GetPicture(skin::TuImageButton::State::Down)
+                  .Data(),
+              png);
     EXPECT_TRUE(warnings.isEmpty());
 }
 

@@ -4,9 +4,9 @@
 #include "skin/component.h"
 #include "skin/picture.h"
 #include "skin/types.h"
+#include "studio/picture_editor.h"
 
-#include <QFile>
-#include <QFileDialog>
+#include <QApplication>
 #include <QObject>
 
 #include <set>
@@ -17,27 +17,21 @@ namespace {
 
 using A = designer::TPropertyAttribute;
 
-TPictureChooser& Chooser() {
-    static TPictureChooser chooser;
-    return chooser;
+TPictureDialog& Dialog() {
+    static TPictureDialog dialog;
+    return dialog;
 }
 
-std::optional<Bytes> ChooseFile(const QString& caption) {
-    if (Chooser())
-        return Chooser()(caption);
-    const QString name = QFileDialog::getOpenFileName(
-        nullptr, caption, {}, QStringLiteral("图片 (*.png *.jpg *.jpeg *.gif *.bmp)"));
-    QFile file(name);
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = file.readAll();
-    return Bytes(data.begin(), data.end());
+std::optional<Bytes> RunDialog(const QString& caption, const Bytes& picture) {
+    if (Dialog())
+        return Dialog()(caption, picture);
+    return TcxGDIPictureEditor::Execute(caption, picture, QApplication::activeWindow());
 }
 
 } // namespace
 
-void SetPictureChooser(TPictureChooser chooser) {
-    Chooser() = std::move(chooser);
+void SetPictureDialog(TPictureDialog dialog) {
+    Dialog() = std::move(dialog);
 }
 
 designer::TPropertyAttributes TXXPictureProperty::OwnAttributes() const {
@@ -61,14 +55,32 @@ void TXXPictureProperty::Edit() {
             row = shown->displayName;
     }
     const QString caption = (owner ? owner->objectName() : QString()) + QLatin1Char('.') + row;
-    std::optional<Bytes> file = ChooseFile(caption);
+    // Each property keeps its picture as its own stored form: some as graphic data naming the
+    // picture's class, some as the file itself. The dialog works on the file.
+    const skin::PropInfo& info = *GetPropInfo();
+    const skin::Value value = ReadValue();
+    const auto* current = std::get_if<Bytes>(&value);
+    Bytes opened;
+    if (current && !current->empty())
+        opened = info.picture.file ? info.picture.file(*current) : *current;
+    std::optional<Bytes> file = RunDialog(caption, opened);
     if (!file)
         return;
-    // Each property keeps its picture as its own stored form: some as graphic data naming the
-    // picture's class, some as the file itself. Encode, and keep the encoding when the
-    // property reads the same file back out of it.
+    if (*file == opened) {
+        // confirmed as it was: a step only when other selected components get the picture
+        for (int i = 1; i < PropCount(); ++i)
+            if (ReadValue(i) != value) {
+                WriteValue(value);
+                return;
+            }
+        return;
+    }
+    if (file->empty()) {
+        WriteValue(Bytes{});
+        return;
+    }
+    // Encode, and keep the encoding when the property reads the same file back out of it.
     Bytes stored = skin::EncodeGraphicData(skin::Picture::FromFile(*file));
-    const skin::PropInfo& info = *GetPropInfo();
     try {
         if (!info.picture.file || info.picture.file(stored) != *file)
             stored = *file;

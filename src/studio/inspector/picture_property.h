@@ -13,10 +13,12 @@
 
 namespace kelp::studio {
 
-// The picture dialog: the chosen picture file's bytes, or nothing when cancelled. Tests put
-// their own answer here; empty: a file dialog.
-using TPictureChooser = std::function<std::optional<Bytes>(const QString& caption)>;
-void SetPictureChooser(TPictureChooser chooser);
+// The picture dialog: opened with the row's picture file (empty: none), it answers the edited
+// picture file (empty: none), or nothing when cancelled. Tests put their own dialog here;
+// empty: the picture editor.
+using TPictureDialog =
+    std::function<std::optional<Bytes>(const QString& caption, const Bytes& picture)>;
+void SetPictureDialog(TPictureDialog dialog);
 
 class TXXPictureProperty : public designer::TPropertyEditor {
 public:
