@@ -480,22 +480,27 @@ TEST_F(ComponentListTest, ARenameShowsAtOnceAndUndoesToo) {
     EXPECT_EQ(list.itemText(0), QStringLiteral("MainForm"));
 }
 
-TEST_F(ComponentListTest, AnotherDesignerOrAFreedFormLeavesNoStaleEntries) {
+TEST_F(ComponentListTest, AnotherDesignerOrAnEndedDesignLeavesNoStaleEntries) {
     list.SetDesigner(nullptr);
     EXPECT_EQ(list.count(), 0);
     designer->InsertNewComponent(c::TuImage(), {100, 100}); // no longer told
     EXPECT_EQ(list.count(), 0);
     list.SetDesigner(designer);
     EXPECT_EQ(Texts(), Expected());
-    // the form freed under the list: no entry points at what is gone
+    designer->QuitDesign();
+    EXPECT_EQ(list.count(), 0);
+    designer->Design(*form.form); // designed again: listed again
+    EXPECT_EQ(Texts(), Expected());
     form.designer.reset();
     EXPECT_EQ(list.count(), 0);
-    list.SetDesigner(nullptr);
 }
 
-TEST_F(ComponentListTest, AFormFreedBeforeItsDesignerTakesItsEntries) {
-    form.form.reset();
-    EXPECT_EQ(list.count(), 0);
+TEST_F(ComponentListTest, AComponentFreedBehindTheDesignersBackLosesItsEntry) {
+    delete label; // owned by the form; freed here as a careless host might
+    EXPECT_EQ(Texts(), QStringList({QStringLiteral("Form1"), QStringLiteral("Logo"),
+                                    QStringLiteral("Home")}));
+    Pick(2);
+    EXPECT_EQ(designer->GetSelection(0), button);
 }
 
 } // namespace
