@@ -1,5 +1,7 @@
 #include "platform/display.h"
 
+#include "platform/xcb_handles.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -8,13 +10,7 @@
 namespace kelp::platform {
 namespace {
 
-struct Disconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeReply>;
+template <class T> using Reply = XcbReply<T>;
 
 const xcb_screen_t* ScreenAt(const xcb_connection_t* connection, int number) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(
@@ -41,7 +37,7 @@ bool HasArgbVisual(const xcb_screen_t& screen) {
 
 bool X11CompositingActive() {
     int number = 0;
-    const std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(nullptr, &number));
+    const XcbConnection connection(xcb_connect(nullptr, &number));
     if (!connection || xcb_connection_has_error(connection.get()))
         return false;
     const xcb_screen_t* screen = ScreenAt(connection.get(), number);

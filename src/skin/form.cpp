@@ -70,6 +70,23 @@ void TuCustomForm::resizeEvent(QResizeEvent* event) {
     emit WindowPosChanged();
 }
 
+void TuCustomForm::SetWindowPos(QPoint at) {
+    windowPos_ = at;
+    if (isWindow())
+        move(at);
+}
+
+bool TuCustomForm::event(QEvent* event) {
+    // a surface that hosts the form places it where it likes: the form keeps its own position
+    // for when it is a window again, and for what a document stores
+    if (event->type() == QEvent::ParentAboutToChange && isWindow())
+        windowPos_ = pos();
+    const bool done = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange && isWindow())
+        move(windowPos_);
+    return done;
+}
+
 void TuCustomForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (positioned_ || !isWindow())

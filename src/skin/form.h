@@ -37,6 +37,11 @@ public:
     std::int64_t TransparentColorValue() const { return transparentColorValue_; }
     void SetTransparentColorValue(std::int64_t color) { transparentColorValue_ = color; }
 
+    // Where the form stands as a window: its own position while it is one, and the position it
+    // had (or was given) while a designer's surface hosts it as a child.
+    QPoint WindowPos() const { return isWindow() ? pos() : windowPos_; }
+    void SetWindowPos(QPoint at);
+
     // Starts the window system's move of this window, as a press on the background does.
     void BeginSystemMove();
 
@@ -51,6 +56,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     std::unique_ptr<TEmbeddedFiles> embeddedFiles_;
@@ -62,6 +68,7 @@ private:
     bool transparentColor_ = false;
     std::int64_t transparentColorValue_ = 0;
     bool positioned_ = false;
+    QPoint windowPos_;
 };
 
 class TuForm : public TuCustomForm {

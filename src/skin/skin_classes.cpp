@@ -481,8 +481,26 @@ const ClassInfo& TForm() {
         "TForm",
         nullptr,
         {
-            Left(),
-            Top(),
+            Prop(
+                "Left", t::Integer(),
+                [](const QObject& o) -> Value {
+                    return Int(As<skin::TuCustomForm>(o).WindowPos().x());
+                },
+                [](QObject& o, const Value& v) {
+                    auto& form = As<skin::TuCustomForm>(o);
+                    form.SetWindowPos(
+                        {static_cast<int>(AsInteger(v, t::Integer())), form.WindowPos().y()});
+                }),
+            Prop(
+                "Top", t::Integer(),
+                [](const QObject& o) -> Value {
+                    return Int(As<skin::TuCustomForm>(o).WindowPos().y());
+                },
+                [](QObject& o, const Value& v) {
+                    auto& form = As<skin::TuCustomForm>(o);
+                    form.SetWindowPos(
+                        {form.WindowPos().x(), static_cast<int>(AsInteger(v, t::Integer()))});
+                }),
             EnumMember(
                 "BorderStyle", t::BorderStyle(),
                 [](const QObject& o) { return As<skin::TuCustomForm>(o).BorderStyle(); },

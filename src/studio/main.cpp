@@ -13,11 +13,13 @@ namespace {
 
 const char* const kUsage =
     "usage:\n"
-    "  skinstudio [SKIN]                      design a skin (a new one without SKIN)\n"
+    "  skinstudio [--template LOGIN] [SKIN]   design a skin; LOGIN is the launcher template\n"
     "  skinstudio --render SKIN OUT.png       picture of the skin's window\n"
     "  skinstudio --resave IN OUT             load a skin and save it again\n"
     "  skinstudio --design-shot SKIN OUT.png [--form-size WxH] [NAME...]\n"
-    "                                         picture of the designer with NAMEs selected\n";
+    "                                         picture of the designer with NAMEs selected\n"
+    "  skinstudio --files-shot SKIN OUT.png   picture of the embedded-files editor\n"
+    "  skinstudio --print-template [LOGIN]    the launcher template generation would use\n";
 
 // Without XDG_RUNTIME_DIR (a plain shell, a CI job) Qt warns on standard error and falls back
 // to a folder shared by every run in /tmp. A private folder of this run's own, removed at its
@@ -85,11 +87,21 @@ int main(int argc, char** argv) {
         }
         return kelp::studio::DesignShot(args[1], args[2], names, size);
     }
+    if (!args.isEmpty() && args.size() <= 2 && args[0] == QLatin1String("--print-template"))
+        return kelp::studio::PrintTemplate(args.value(1));
+    if (args.size() == 3 && args[0] == QLatin1String("--files-shot"))
+        return kelp::studio::FilesShot(args[1], args[2]);
     // Qt's own options, such as -platform, are gone from args
     if (args.size() == 1 && IsHelp(args[0].toStdString()))
         return PrintUsage();
-    if (args.size() <= 1 && (args.isEmpty() || !args[0].startsWith(QLatin1Char('-'))))
-        return kelp::studio::RunStudio(args.value(0));
+    QStringList rest = args;
+    QString launcherTemplate;
+    if (rest.size() >= 2 && rest[0] == QLatin1String("--template")) {
+        launcherTemplate = rest[1];
+        rest = rest.mid(2);
+    }
+    if (rest.size() <= 1 && (rest.isEmpty() || !rest[0].startsWith(QLatin1Char('-'))))
+        return kelp::studio::RunStudio(rest.value(0), launcherTemplate);
     std::cerr << kUsage;
     return 2;
 }

@@ -2,10 +2,13 @@
 
 #include "skin/form.h"
 #include "skin/skin_file.h"
-#include "studio/design_window.h"
+#include "studio/embedded_files_editor.h"
+#include "studio/launcher_generation.h"
+#include "studio/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QThread>
 
@@ -63,39 +66,74 @@ int ResaveSkin(const QString& inFile, const QString& outFile) {
     }
 }
 
+namespace {
+
+// A window with the skin opened and nothing asked of anyone: the pictures need no operator.
+StudioPrompts Unattended() {
+    StudioPrompts prompts = StudioPrompts::Interactive();
+    prompts.inform = [](QWidget*, const QString& title, const QString& text) {
+        std::cerr << "skinstudio: " << title.toStdString() << ": " << text.toStdString() << "\n";
+    };
+    return prompts;
+}
+
+} // namespace
+
 int DesignShot(const QString& skinFile, const QString& pngFile, const QStringList& names,
                QSize formSize) {
+    TFRMSkinStudio window(QString(), Unattended());
+    window.Open(skinFile);
+    if (!window.SkinForm()) {
+        std::cerr << "skinstudio: cannot open " << skinFile.toStdString() << "\n";
+        return 1;
+    }
+    if (formSize.isValid())
+        window.ResizeForm(formSize);
+    std::vector<QObject*> chosen;
+    const std::vector<QObject*> children = skin::SkinChildren(*window.SkinForm());
+    for (const QString& name : names)
+        if (QObject* component = window.FormDesigner().GetComponent(name))
+            chosen.push_back(component);
+    for (std::size_t i = 0; names.isEmpty() && i < children.size() && i < 2; ++i)
+        chosen.push_back(children[i]);
+    window.show();
+    window.FormDesigner().Select(chosen);
+    Settle(300);
+    return SavePicture(window, pngFile);
+}
+
+int PrintTemplate(const QString& given) {
+    const QString found = FindLoginTemplate(given);
+    if (found.isEmpty()) {
+        std::cerr << "skinstudio: no launcher template found\n";
+        return 1;
+    }
+    std::cout << found.toStdString() << "\n";
+    return 0;
+}
+
+int FilesShot(const QString& skinFile, const QString& pngFile) {
+    skin::TuForm form;
     try {
-        DesignWindow window;
-        window.Open(skinFile);
-        if (formSize.isValid())
-            window.ResizeForm(formSize);
-        std::vector<QObject*> chosen;
-        const std::vector<QObject*> children = skin::SkinChildren(window.Form());
-        for (const QString& name : names)
-            if (QObject* component = window.Designer().GetComponent(name))
-                chosen.push_back(component);
-        for (std::size_t i = 0; names.isEmpty() && i < children.size() && i < 2; ++i)
-            chosen.push_back(children[i]);
-        window.show();
-        window.Designer().Select(chosen);
-        Settle(300);
-        return SavePicture(window, pngFile);
+        ReportSkipped(skin::LoadSkinFromFile(form, skinFile));
     } catch (const std::exception& e) {
         std::cerr << "skinstudio: " << skinFile.toStdString() << ": " << e.what() << "\n";
         return 1;
     }
+    TLoginEmbFilesEditor editor(form.EmbeddedFiles());
+    editor.show();
+    Settle(300);
+    return SavePicture(editor, pngFile);
 }
 
-int RunStudio(const QString& skinFile) {
-    DesignWindow window;
+int RunStudio(const QString& skinFile, const QString& templateFile) {
+    TFRMSkinStudio window(templateFile);
     if (!skinFile.isEmpty()) {
-        try {
-            window.Open(skinFile);
-        } catch (const std::exception& e) {
-            std::cerr << "skinstudio: " << skinFile.toStdString() << ": " << e.what() << "\n";
+        if (!QFileInfo(skinFile).isFile()) {
+            std::cerr << "skinstudio: no such skin: " << skinFile.toStdString() << "\n";
             return 1;
         }
+        window.Open(skinFile);
     }
     window.show();
     return QApplication::exec();

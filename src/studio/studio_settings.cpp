@@ -10,11 +10,13 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kelp::studio {
 namespace {
 
-const QString kSection = QStringLiteral("Config");
+const QString kConfig = QStringLiteral("Config");
+const QString kRecent = QStringLiteral("Recent");
 const QString kKeys[3] = {QStringLiteral("GameList1"), QStringLiteral("GameList2"),
                           QStringLiteral("GameList3")};
 
@@ -60,8 +62,8 @@ bool IsKey(const QString& line, const QString& key) {
     return eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
 }
 
-// [begin, end) of the lines inside the first "Config" section; begin is -1 without one.
-std::pair<qsizetype, qsizetype> ConfigRange(const QStringList& lines) {
+// [begin, end) of the lines inside the first section of that name; begin is -1 without one.
+std::pair<qsizetype, qsizetype> SectionRange(const QStringList& lines, const QString& section) {
     qsizetype begin = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const auto name = SectionName(lines[i]);
@@ -69,57 +71,56 @@ std::pair<qsizetype, qsizetype> ConfigRange(const QStringList& lines) {
             continue;
         if (begin >= 0)
             return {begin, i};
-        if (name->compare(kSection, Qt::CaseInsensitive) == 0)
+        if (name->compare(section, Qt::CaseInsensitive) == 0)
             begin = i + 1;
     }
     return {begin, lines.size()};
 }
 
-} // namespace
-
-QString SkinStudioSettingsPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/kelp/SkinStudio.ini");
-}
-
-StoredAddresses ReadListAddresses(const QString& file) {
-    StoredAddresses stored;
-    const std::optional<QStringList> lines = ReadLines(file, &stored.damaged);
+// The values of keys in section, empty where missing; nothing when the file is damaged.
+std::optional<std::vector<QString>> ReadValues(const QString& file, const QString& section,
+                                               const std::vector<QString>& keys, bool* damaged) {
+    const std::optional<QStringList> lines = ReadLines(file, damaged);
     if (!lines)
-        return stored;
-    const auto [begin, end] = ConfigRange(*lines);
-    if (begin < 0)
-        return stored;
-    for (int k = 0; k < 3; ++k)
+        return std::nullopt;
+    std::vector<QString> values(keys.size());
+    const auto [begin, end] = SectionRange(*lines, section);
+    for (std::size_t k = 0; begin >= 0 && k < keys.size(); ++k)
         for (qsizetype i = begin; i < end; ++i)
-            if (IsKey((*lines)[i], kKeys[k])) {
+            if (IsKey((*lines)[i], keys[k])) {
                 const QString& line = (*lines)[i];
-                stored.addresses[static_cast<std::size_t>(k)] =
-                    line.mid(line.indexOf(u'=') + 1).trimmed();
+                values[k] = line.mid(line.indexOf(u'=') + 1).trimmed();
                 break;
             }
-    return stored;
+    return values;
 }
 
-bool WriteListAddresses(const QString& file, const ListAddresses& addresses, QString* error) {
+// Sets each key of section and keeps every other line; written beside the file and renamed into
+// place. With removeEmpty an empty value takes its key out instead of writing it empty.
+bool WriteValues(const QString& file, const QString& section,
+                 const std::vector<std::pair<QString, QString>>& values, bool removeEmpty,
+                 QString* error) {
     bool damaged = false;
     // a damaged file holds nothing worth keeping: it is written anew
     QStringList lines = ReadLines(file, &damaged).value_or(QStringList{});
-    auto [begin, end] = ConfigRange(lines);
+    auto [begin, end] = SectionRange(lines, section);
     if (begin < 0) {
         if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
             lines.append(QString());
-        lines.append(QLatin1Char('[') + kSection + QLatin1Char(']'));
+        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         begin = end = lines.size();
     }
-    for (int k = 0; k < 3; ++k) {
-        const QString line = kKeys[k] + QLatin1Char('=') + addresses[static_cast<std::size_t>(k)];
+    for (const auto& [key, value] : values) {
         qsizetype at = begin;
-        while (at < end && !IsKey(lines[at], kKeys[k]))
+        while (at < end && !IsKey(lines[at], key))
             ++at;
-        if (at < end) {
+        const QString line = key + QLatin1Char('=') + value;
+        if (at < end && value.isEmpty() && removeEmpty) {
+            lines.removeAt(at);
+            --end;
+        } else if (at < end) {
             lines[at] = line;
-        } else {
+        } else if (!value.isEmpty() || !removeEmpty) {
             // after the section's last setting, before the blank lines that part it from the next
             qsizetype insert = end;
             while (insert > begin && lines[insert - 1].trimmed().isEmpty())
@@ -142,6 +143,58 @@ bool WriteListAddresses(const QString& file, const ListAddresses& addresses, QSt
         return false;
     }
     return true;
+}
+
+std::vector<QString> RecentKeys() {
+    std::vector<QString> keys;
+    for (int i = 1; i <= kMaxRecentFiles; ++i)
+        keys.push_back(QStringLiteral("File%1").arg(i));
+    return keys;
+}
+
+} // namespace
+
+QString SkinStudioSettingsPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/kelp/SkinStudio.ini");
+}
+
+StoredAddresses ReadListAddresses(const QString& file) {
+    StoredAddresses stored;
+    const auto values = ReadValues(file, kConfig, {kKeys[0], kKeys[1], kKeys[2]}, &stored.damaged);
+    for (std::size_t k = 0; values && k < 3; ++k)
+        stored.addresses[k] = (*values)[k];
+    return stored;
+}
+
+bool WriteListAddresses(const QString& file, const ListAddresses& addresses, QString* error) {
+    return WriteValues(
+        file, kConfig,
+        {{kKeys[0], addresses[0]}, {kKeys[1], addresses[1]}, {kKeys[2], addresses[2]}}, false,
+        error);
+}
+
+QStringList ReadRecentFiles(const QString& file) {
+    bool damaged = false;
+    QStringList files;
+    for (const QString& name :
+         ReadValues(file, kRecent, RecentKeys(), &damaged).value_or(std::vector<QString>{}))
+        if (!name.isEmpty() && !files.contains(name))
+            files.append(name);
+    return files;
+}
+
+QStringList RememberRecentFile(const QString& file, const QString& skinFile) {
+    QStringList files = ReadRecentFiles(file);
+    files.removeAll(skinFile);
+    files.prepend(skinFile);
+    std::vector<std::pair<QString, QString>> values;
+    const std::vector<QString> keys = RecentKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        values.emplace_back(keys[i], files.value(static_cast<qsizetype>(i)));
+    // the list is a convenience: a settings file that cannot be written costs nothing else
+    WriteValues(file, kRecent, values, true, nullptr);
+    return files.mid(0, kMaxRecentFiles);
 }
 
 } // namespace kelp::studio

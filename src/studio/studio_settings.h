@@ -1,9 +1,10 @@
 #pragma once
 
 // SkinStudio's own settings: the three server-list addresses last confirmed, in section
-// "Config" of SkinStudio.ini.
+// "Config" of SkinStudio.ini, and the skins opened last, in section "Recent".
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -25,5 +26,12 @@ StoredAddresses ReadListAddresses(const QString& file);
 // renamed into place. False, with the reason in error, when the file could not be written.
 bool WriteListAddresses(const QString& file, const ListAddresses& addresses,
                         QString* error = nullptr);
+
+inline constexpr int kMaxRecentFiles = 8;
+
+// The skins opened or saved last, newest first.
+QStringList ReadRecentFiles(const QString& file);
+// Puts skinFile first and answers the list as it now stands.
+QStringList RememberRecentFile(const QString& file, const QString& skinFile);
 
 } // namespace kelp::studio

@@ -1,6 +1,7 @@
 #include "designer/class_editors.h"
 #include "designer/platform_editors.h"
 #include "designer_test_util.h"
+#include "inspector_test_util.h"
 #include "skin/image.h"
 #include "skin/image_button.h"
 #include "skin/types.h"
@@ -52,37 +53,11 @@ protected:
     void Select(std::vector<QObject*> items) { form.designer->Select(items); }
     int UndoCount() { return form.designer->UndoStack().index(); } // steps done
 
-    // Opens the row's line edit and types text into it; Enter commits once events run.
     QPointer<QLineEdit> Type(const char* row, const QString& text, bool enter = true) {
-        const QModelIndex value = inspector->ValueIndex(QString::fromUtf8(row));
-        EXPECT_TRUE(value.isValid()) << row;
-        inspector->setCurrentIndex(value); // opens the editor, unless already current
-        if (!inspector->indexWidget(value))
-            inspector->edit(value);
-        QPointer<QLineEdit> edit = qobject_cast<QLineEdit*>(inspector->indexWidget(value));
-        EXPECT_TRUE(edit) << row;
-        if (!edit)
-            return edit;
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        if (enter)
-            Enter(edit);
-        return edit;
+        return test::TypeIntoRow(*inspector, QString::fromUtf8(row), text, enter);
     }
-    // The row's dialog button, as the operator clicks it.
-    void ClickDialog(const QString& row) {
-        const QModelIndex value = inspector->ValueIndex(row);
-        inspector->setCurrentIndex(value);
-        if (!inspector->indexWidget(value))
-            inspector->edit(value);
-        QWidget* editor = inspector->indexWidget(value);
-        ASSERT_TRUE(editor);
-        editor->findChild<QToolButton*>(QStringLiteral("dialogButton"))->click();
-    }
-    static void Enter(QLineEdit* edit) {
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the view commits in a queued call
-    }
+    void ClickDialog(const QString& row) { test::ClickRowDialog(*inspector, row); }
+    static void Enter(QLineEdit* edit) { test::EnterInto(edit); }
 
     designer::test::DesignedForm form;
     designer::TuPresentationRegistry presentation;

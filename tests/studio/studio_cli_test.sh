@@ -27,9 +27,17 @@ cmp -s "$skin" "$work/again.skin" && fail "resaved document should have a fresh 
 "$skinstudio" --design-shot "$skin" "$work/design.png" --form-size 680x470 HomePageButton StartButton 2>"$work/shot.log" || fail "design shot exits 0: $(head -3 "$work/shot.log")"
 [ "$(od -An -c -j1 -N3 "$work/design.png" 2>/dev/null | tr -d ' ')" = "PNG" ] || fail "design shot is a PNG"
 
+"$skinstudio" --files-shot "$skin" "$work/files.png" 2>"$work/files.log" || fail "files shot exits 0: $(head -3 "$work/files.log")"
+[ "$(od -An -c -j1 -N3 "$work/files.png" 2>/dev/null | tr -d ' ')" = "PNG" ] || fail "files shot is a PNG"
+
+# from the build tree it takes the login built with it; a named one only when it exists
+[ -x "$("$skinstudio" --print-template)" ] || fail "no template found beside the build"
+"$skinstudio" --print-template "$work/none" >/dev/null 2>&1 && fail "a missing template is found"
+
 printf 'garbage' >"$work/bad.skin"
 "$skinstudio" --render "$work/bad.skin" "$work/bad.png" 2>/dev/null && fail "damaged skin renders"
 [ -e "$work/bad.png" ] && fail "picture written for a damaged skin"
+"$skinstudio" --design-shot "$work/bad.skin" "$work/bad.png" 2>/dev/null && fail "damaged skin gives a design shot"
 "$skinstudio" --bogus >/dev/null 2>&1
 [ $? -eq 2 ] || fail "usage error exits 2"
 for flag in --help -h; do

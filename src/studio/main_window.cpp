@@ -1,0 +1,548 @@
+#include "studio/main_window.h"
+
+#include "format/launcher/skin_manifest.h"
+#include "skin/skin_file.h"
+#include "studio/component_list.h"
+#include "studio/designer_dialogs.h"
+#include "studio/embedded_files_command.h"
+#include "studio/form_design_container.h"
+#include "studio/inspector/property_inspector.h"
+#include "studio/inspector/skin_presentation.h"
+#include "studio/launcher_generation.h"
+#include "studio/palette.h"
+#include "studio/status_panels.h"
+#include "studio/studio_settings.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace kelp::studio {
+namespace {
+
+const QString kCaption = QStringLiteral("登陆器皮肤编辑");
+const QString kCaptionPrefix = QStringLiteral("登陆器皮肤编辑 - ");
+const QString kVersion = QStringLiteral("版本: 2020.02.28");
+
+void RegisterNamesOnce() {
+    static const bool named = [] {
+        RegisterSkinPresentation(designer::TuPresentationRegistry::Default());
+        return true;
+    }();
+    (void)named;
+}
+
+} // namespace
+
+TFRMSkinStudio::TFRMSkinStudio(QString templateFile, StudioPrompts prompts, QString settingsFile,
+                               QWidget* parent)
+    : QMainWindow(parent)
+    , templateFile_(std::move(templateFile))
+    , prompts_(std::move(prompts))
+    , settingsFile_(settingsFile.isEmpty() ? SkinStudioSettingsPath() : std::move(settingsFile)) {
+    setObjectName(QStringLiteral("FRMSkinStudio"));
+    setWindowTitle(kCaption);
+    RegisterNamesOnce();
+    designer_.Locked = false;
+    designer_.SetShowGrid(true);
+    designer_.GridSize = 8;
+    designer_.DesingerPointSize = 6;
+    designer_.SingleSelectedColor = Qt::red;
+    InstallDesignerDialogs(designer_, this);
+
+    auto* panel = new QFrame(this); // the centre panel "皮肤", owned by the window
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::Box);
+    panel->setFrameShadow(QFrame::Plain);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(1, 1, 1, 1);
+    FFormContainer = new TFormDesignContainer(panel);
+    FFormContainer->SetColor(Qt::white);
+    panelLayout->addWidget(FFormContainer);
+    setCentralWidget(panel);
+
+    BuildActions();
+    BuildDocks();
+    BuildStatusBar();
+    ConnectDesigner();
+    recent_ = ReadRecentFiles(settingsFile_);
+    FillRecentMenu();
+
+    resize(1331, 695);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TFRMSkinStudio::~TFRMSkinStudio() {
+    designer_.QuitDesign();
+    FFormContainer->SetForm(nullptr);
+    form_.reset();
+}
+
+QAction* TFRMSkinStudio::Action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+void TFRMSkinStudio::BuildActions() {
+    auto make = [this](const char* name, const char* caption, bool enabled,
+                       const std::function<void()>& run) {
+        auto* action = new QAction(QString::fromUtf8(caption), this); // owned by the window
+        action->setObjectName(QString::fromUtf8(name));
+        action->setToolTip(action->text());
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, run);
+        return action;
+    };
+    QAction* actNew = make("actNew", "新建皮肤", true, [this] { New(); });
+    actNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    QAction* actOpen = make("actOpen", "打开皮肤", true, [this] { OpenAsked(); });
+    actOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    QAction* actSave = make("actSave", "保存皮肤", false, [this] { Save(); });
+    actSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    actSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction* actSaveAs = make("actSaveAs", "另存为...", false, [this] { Save(true); });
+    QAction* actPreview = make("actPreview", "预览皮肤效果", false, [this] { Preview(); });
+    actPreview->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+    actPreview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
+    QAction* actResources = make("actResources", "附加资源文件", false, [this] { Resources(); });
+    actResources->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    QAction* actTest =
+        make("actTestLauncher", "生成本地测试登陆器", false, [this] { GenerateLauncher(false); });
+    QAction* actRelease =
+        make("actReleaseLauncher", "生成正式登陆器", false, [this] { GenerateLauncher(true); });
+    QAction* actRuler = make("actRuler", "隐藏标尺", true, [this] { ToggleRuler(); });
+    actRuler->setCheckable(true);
+    actRuler->setChecked(true);
+    QAction* actClose = make("actClose", "关闭", true, [this] { close(); });
+    actClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    auto* compileMenu = new QMenu(QStringLiteral("编译"), this); // owned by the window
+    compileMenu->addAction(actTest);
+    compileMenu->addAction(actRelease);
+
+    QToolBar* bar = addToolBar(QStringLiteral("工具栏"));
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addAction(actNew);
+    bar->addAction(actOpen);
+    bar->addAction(actSave);
+    bar->addSeparator();
+    bar->addAction(actPreview);
+    bar->addAction(actResources);
+    auto* compile = new QToolButton(bar); // owned by the toolbar
+    compile->setObjectName(QStringLiteral("btnCompile"));
+    compile->setText(compileMenu->title());
+    compile->setToolTip(compileMenu->title());
+    compile->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    compile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    compile->setMenu(compileMenu);
+    compile->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(compile);
+    bar->addSeparator();
+
+    using designer::TAlignAffect;
+    using designer::TSizeAffect;
+    const std::pair<const char*, const char*> names[] = {
+        {"actAlignTop", "顶部对齐"},     {"actAlignBottom", "底部对齐"},
+        {"actAlignLeft", "左对齐"},      {"actAlignRight", "右对齐"},
+        {"actAlignHCenter", "水平居中"}, {"actAlignVCenter", "垂直居中"},
+        {"actSameWidth", "相同宽度"},    {"actSameHeight", "相同高度"},
+    };
+    const std::function<void()> runs[] = {
+        [this] { designer_.Align(TAlignAffect::alTop); },
+        [this] { designer_.Align(TAlignAffect::alBottom); },
+        [this] { designer_.Align(TAlignAffect::alLeft); },
+        [this] { designer_.Align(TAlignAffect::alRight); },
+        [this] { designer_.Align(TAlignAffect::alHCenter); },
+        [this] { designer_.Align(TAlignAffect::alVCenter); },
+        [this] { designer_.Size(TSizeAffect::saWidths); },
+        [this] { designer_.Size(TSizeAffect::saHeights); },
+    };
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        QAction* action = make(names[i].first, names[i].second, false, runs[i]);
+        selectionCommands_.push_back(action);
+        bar->addAction(action);
+    }
+    bar->addAction(actRuler);
+    bar->addSeparator();
+    bar->addAction(actClose);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件"));
+    file->addAction(actNew);
+    file->addAction(actOpen);
+    recentMenu_ = file->addMenu(QStringLiteral("最近打开的皮肤"));
+    file->addAction(actSave);
+    file->addAction(actSaveAs);
+    file->addSeparator();
+    file->addAction(actPreview);
+    file->addAction(actResources);
+    file->addMenu(compileMenu);
+    file->addSeparator();
+    file->addAction(actClose);
+
+    // the designer takes the editing keys itself while the form has the focus
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑"));
+    QAction* undo = designer_.UndoStack().createUndoAction(this, QStringLiteral("撤销"));
+    undo->setObjectName(QStringLiteral("actUndo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = designer_.UndoStack().createRedoAction(this, QStringLiteral("重做"));
+    redo->setObjectName(QStringLiteral("actRedo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
+    edit->addAction(undo);
+    edit->addAction(redo);
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("剪切"), this, [this] { designer_.Cut(); });
+    edit->addAction(QStringLiteral("复制"), this, [this] { designer_.Copy(); });
+    edit->addAction(QStringLiteral("粘贴"), this, [this] { designer_.Paste(); });
+    edit->addAction(QStringLiteral("删除"), this, [this] { designer_.Delete(); });
+    edit->addAction(QStringLiteral("全选"), this, [this] { designer_.SelectAll(); });
+}
+
+void TFRMSkinStudio::BuildDocks() {
+    setDockOptions(QMainWindow::AnimatedDocks);
+    auto* left = new QDockWidget(QStringLiteral("属性编辑器"), this); // owned by the window
+    left->setObjectName(QStringLiteral("dpInspector"));
+    left->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* leftBody = new QWidget(left);
+    auto* leftLayout = new QVBoxLayout(leftBody);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    componentList_ = new TuComponentList(leftBody);
+    componentList_->setObjectName(QStringLiteral("uComponentList1"));
+    FRTTIInspector = new TcxAdvRTTIInspector(designer_, leftBody);
+    leftLayout->addWidget(componentList_);
+    leftLayout->addWidget(FRTTIInspector, 1);
+    left->setWidget(leftBody);
+    addDockWidget(Qt::LeftDockWidgetArea, left);
+    resizeDocks({left}, {305}, Qt::Horizontal);
+
+    auto* right = new QDockWidget(QStringLiteral("组件栏"), this); // owned by the window
+    right->setObjectName(QStringLiteral("dpComponents"));
+    right->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    palette_ = new TComponentPalette(right);
+    right->setWidget(palette_);
+    addDockWidget(Qt::RightDockWidgetArea, right);
+    resizeDocks({right}, {170}, Qt::Horizontal);
+    connect(palette_, &TComponentPalette::componentChosen, this,
+            [this](const skin::ClassInfo* cls) { PaletteChosen(cls); });
+}
+
+void TFRMSkinStudio::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    auto* version = new QLabel(kVersion, bar); // the panels are owned by the status bar
+    version->setObjectName(QStringLiteral("stVersion"));
+    version->setAlignment(Qt::AlignCenter);
+    version->setFixedWidth(120);
+    auto* keys = new TKeyboardStatePanel(bar);
+    keys->setObjectName(QStringLiteral("stKeyboard"));
+    statusText_ = new QLabel(bar);
+    statusText_->setObjectName(QStringLiteral("stText"));
+    statusText_->setFixedWidth(250);
+    auto* progress = new QProgressBar(bar);
+    progress->setObjectName(QStringLiteral("stProgress"));
+    progress->hide();
+    bar->addWidget(version);
+    bar->addWidget(keys);
+    bar->addWidget(statusText_);
+    bar->addWidget(progress, 1);
+}
+
+void TFRMSkinStudio::ConnectDesigner() {
+    componentList_->SetDesigner(&designer_);
+    connect(&designer_, &designer::TCustomDesigner::mouseDown, this,
+            [this](QWidget* sender, QMouseEvent* event) { DesignerMouseDown(sender, event); });
+    connect(&designer_, &designer::TCustomDesigner::selectionChange, this,
+            [this] { UpdateSelectionCommands(); });
+    connect(&designer_, &designer::TCustomDesigner::formSizeChange, this, [this] {
+        if (!FFormContainer->IsDragging()) {
+            FFormContainer->AdjustScroll();
+            FFormContainer->viewport()->update();
+        }
+    });
+    // every edit is a step of the history: the document is changed while it differs from the
+    // step last saved
+    connect(&designer_, &designer::TCustomDesigner::modified, this,
+            [this] { SetChanged(!designer_.UndoStack().isClean()); });
+    connect(&designer_.UndoStack(), &QUndoStack::cleanChanged, this,
+            [this](bool clean) { SetChanged(!clean); });
+    connect(FRTTIInspector, &TcxAdvRTTIInspector::editValueChanged, this,
+            [this] { SetChanged(!designer_.UndoStack().isClean()); });
+    FFormContainer->OnFormResized = [this](QSize size) { ResizeForm(size); };
+}
+
+void TFRMSkinStudio::PaletteChosen(const skin::ClassInfo* cls) {
+    FCompnentCls = cls;
+    statusText_->setText(cls ? QStringLiteral("在设计区按下鼠标放置: %1")
+                                   .arg(QString::fromStdString(cls->paletteCaption))
+                             : QString());
+}
+
+void TFRMSkinStudio::DesignerMouseDown(QWidget*, QMouseEvent* event) {
+    const skin::ClassInfo* cls = std::exchange(FCompnentCls, nullptr);
+    palette_->clearSelection();
+    statusText_->clear();
+    if (!cls || !form_)
+        return;
+    designer_.InsertNewComponent(*cls, form_->mapFromGlobal(event->globalPosition().toPoint()));
+}
+
+void TFRMSkinStudio::Show(std::unique_ptr<skin::TuForm> form) {
+    designer_.QuitDesign();
+    FFormContainer->SetForm(nullptr);
+    form_ = std::move(form);
+    FFormContainer->SetForm(form_.get());
+    designer_.UndoStack().clear();
+    designer_.Design(*form_);
+    componentList_->ClearComponents();
+    componentList_->LoadComponents();
+    FFormContainer->AdjustScroll();
+    FFormContainer->viewport()->update();
+    SetChanged(false);
+    for (const char* name :
+         {"actPreview", "actResources", "actTestLauncher", "actReleaseLauncher", "actSaveAs"})
+        Action(QString::fromUtf8(name))->setEnabled(true);
+    UpdateSelectionCommands();
+    UpdateTitle();
+}
+
+void TFRMSkinStudio::New() {
+    auto form = skin::NewSkinForm();
+    form->SetDesigning(true);
+    FFileName.clear();
+    Show(std::move(form));
+}
+
+void TFRMSkinStudio::Open(const QString& fileName) {
+    if (!QFileInfo(fileName).isFile())
+        return;
+    auto form = std::make_unique<skin::TuForm>();
+    form->SetDesigning(true);
+    try {
+        skin::LoadSkinFromFile(*form, fileName);
+    } catch (const std::exception& e) {
+        // the skin under design stays as it was
+        prompts_.inform(
+            this, QStringLiteral("打开皮肤"),
+            QStringLiteral("无法打开皮肤 %1：%2").arg(fileName, QString::fromUtf8(e.what())));
+        return;
+    }
+    FFileName = QFileInfo(fileName).absoluteFilePath();
+    Show(std::move(form));
+    Remember(FFileName);
+}
+
+void TFRMSkinStudio::OpenAsked() {
+    const QString name = prompts_.openSkin(this);
+    if (!name.isEmpty())
+        Open(name);
+}
+
+bool TFRMSkinStudio::Save(bool askName) {
+    if (!form_)
+        return false;
+    QString name = FFileName;
+    if (askName || name.isEmpty())
+        name = prompts_.saveFile(this, QStringLiteral("保存皮肤"),
+                                 QStringLiteral("登陆器皮肤文件 (*.skn);;所有文件 (*)"),
+                                 QStringLiteral("skn"));
+    if (name.isEmpty())
+        return false;
+    // written beside the old file and renamed over it, so a failed save leaves the old skin
+    QSaveFile file(name);
+    QString error;
+    try {
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        skin::SaveSkinToStream(*form_, file);
+        if (!file.commit())
+            throw std::runtime_error(file.errorString().toStdString());
+    } catch (const std::exception& e) {
+        file.cancelWriting();
+        prompts_.inform(
+            this, QStringLiteral("保存皮肤"),
+            QStringLiteral("无法保存皮肤 %1：%2").arg(name, QString::fromUtf8(e.what())));
+        return false;
+    }
+    FFileName = QFileInfo(name).absoluteFilePath();
+    designer_.UndoStack().setClean();
+    SetChanged(false);
+    UpdateTitle();
+    Remember(FFileName);
+    return true;
+}
+
+skin::TuForm* TFRMSkinStudio::Preview() {
+    if (!form_)
+        return nullptr;
+    const Bytes document = skin::SaveSkin(*form_);
+    auto preview = std::make_unique<skin::TuForm>(this);
+    preview->setWindowFlag(Qt::Window);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    try {
+        skin::LoadSkin(*preview, document);
+    } catch (const std::exception& e) {
+        prompts_.inform(this, QStringLiteral("预览皮肤效果"), QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    preview->setObjectName(QLatin1Char('_') + QUuid::createUuid()
+                                                  .toString(QUuid::WithoutBraces)
+                                                  .replace(QLatin1Char('-'), QLatin1Char('_')));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        preview->move(screen->availableGeometry().center() - preview->rect().center());
+    preview->show();
+    skin::TuForm* shown = preview.release(); // owned by the window, freed when closed
+    previews_.emplace_back(shown);
+    return shown;
+}
+
+void TFRMSkinStudio::Resources() {
+    if (!form_)
+        return;
+    skin::TEmbeddedFiles& files = form_->EmbeddedFiles();
+    if (std::optional<EmbeddedFilesChange> change = prompts_.editEmbeddedFiles(files, this);
+        change && change->before != change->after)
+        designer_.UndoStack().push(
+            new EmbeddedFilesCommand(files, std::move(change->before), std::move(change->after)));
+}
+
+QString TFRMSkinStudio::GenerateLauncher(bool release) {
+    if (!form_)
+        return {};
+    const QString title =
+        release ? QStringLiteral("生成正式登陆器") : QStringLiteral("生成本地测试登陆器");
+    QString listText;
+    if (release) {
+        const std::optional<QString> lists = prompts_.listAddresses(this);
+        if (!lists)
+            return {};
+        listText = *lists;
+    }
+    const Bytes document = skin::SaveSkin(*form_);
+    if (!ReadSkinDocumentManifest(document).CanMakeLauncher()) {
+        prompts_.inform(this, title,
+                        QStringLiteral("皮肤中至少要有一个游戏列表组件或下拉游戏列表组件，"
+                                       "以及一个开始游戏按钮，才能生成登陆器。"));
+        return {};
+    }
+    const QString templateFile = FindLoginTemplate(templateFile_);
+    if (templateFile.isEmpty()) {
+        prompts_.inform(this, title,
+                        templateFile_.isEmpty()
+                            ? QStringLiteral("找不到登陆器模板程序 login，请重新安装 SkinStudio。")
+                            : QStringLiteral("找不到登陆器模板 %1。").arg(templateFile_));
+        return {};
+    }
+    const QString target =
+        prompts_.saveFile(this, title, QStringLiteral("可执行文件 (*.exe)"), QStringLiteral("exe"));
+    if (target.isEmpty())
+        return {};
+    const GenerationResult result =
+        GenerateWithProgress(this, templateFile, document, listText, target);
+    if (!result.made) {
+        if (!result.error.isEmpty())
+            prompts_.inform(this, title,
+                            QStringLiteral("无法生成登陆器 %1：%2").arg(target, result.error));
+        return {};
+    }
+    // the files that could not go in are each reported, as the generator names them
+    QStringList skipped;
+    for (const std::string& line : result.made->skipped)
+        skipped.append(QString::fromStdString(line));
+    if (!skipped.isEmpty())
+        prompts_.inform(this, title, skipped.join(QLatin1Char('\n')));
+    statusText_->setText(QStringLiteral("已生成 %1").arg(QFileInfo(target).fileName()));
+    return target;
+}
+
+void TFRMSkinStudio::ToggleRuler() {
+    const bool show = !FFormContainer->ShowRuler();
+    FFormContainer->SetShowRuler(show);
+    QAction* ruler = Action(QStringLiteral("actRuler"));
+    ruler->setChecked(show);
+    ruler->setToolTip(show ? QStringLiteral("隐藏标尺") : QStringLiteral("显示标尺"));
+    ruler->setText(ruler->toolTip());
+    FFormContainer->AdjustScroll();
+    FFormContainer->viewport()->update();
+}
+
+void TFRMSkinStudio::ResizeForm(QSize clientSize) {
+    if (!form_)
+        return;
+    designer_.UndoStack().beginMacro(QStringLiteral("窗体大小"));
+    designer_.SetPropertyValue({form_.get()}, "ClientWidth", std::int64_t{clientSize.width()});
+    designer_.SetPropertyValue({form_.get()}, "ClientHeight", std::int64_t{clientSize.height()});
+    designer_.UndoStack().endMacro();
+}
+
+void TFRMSkinStudio::SetChanged(bool changed) {
+    FChanged = changed;
+    Action(QStringLiteral("actSave"))->setEnabled(changed && form_);
+    UpdateTitle();
+}
+
+void TFRMSkinStudio::UpdateSelectionCommands() {
+    const bool group = designer_.SelectionCount() > 1;
+    for (QAction* action : selectionCommands_)
+        action->setEnabled(group);
+}
+
+void TFRMSkinStudio::UpdateTitle() {
+    if (FFileName.isEmpty())
+        setWindowTitle(kCaption + (FChanged ? QStringLiteral(" *") : QString()));
+    else
+        setWindowTitle(kCaptionPrefix + FFileName + (FChanged ? QStringLiteral(" *") : QString()));
+}
+
+void TFRMSkinStudio::Remember(const QString& fileName) {
+    recent_ = RememberRecentFile(settingsFile_, fileName);
+    FillRecentMenu();
+}
+
+void TFRMSkinStudio::FillRecentMenu() {
+    recentMenu_->clear();
+    for (const QString& name : recent_)
+        recentMenu_->addAction(name, this, [this, name] {
+            if (QFileInfo(name).isFile())
+                Open(name);
+        });
+    recentMenu_->setEnabled(!recent_.isEmpty());
+}
+
+void TFRMSkinStudio::closeEvent(QCloseEvent* event) {
+    if (!FChanged) {
+        event->accept();
+        return;
+    }
+    switch (prompts_.askSave(this)) {
+    case QMessageBox::Yes:
+        if (Save())
+            event->accept();
+        else
+            event->ignore();
+        return;
+    case QMessageBox::No:
+        event->accept();
+        return;
+    default:
+        event->ignore();
+    }
+}
+
+} // namespace kelp::studio

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+
+namespace kelp::studio {
+
+// The status bar's keyboard panel: Caps Lock, Num Lock, Scroll Lock and the insert mode, each
+// caption dark while on and grey while off.
+class TKeyboardStatePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TKeyboardStatePanel(QWidget* parent = nullptr);
+    bool Overwrite() const { return overwrite_; }
+    // The captions and whether each is lit, for tests: 大写, 数字, 滚动, 改写.
+    QLabel* Caption(int index) const { return captions_.at(static_cast<std::size_t>(index)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Refresh();
+    void Light(int index, bool on);
+
+    std::array<QLabel*, 4> captions_{}; // owned by the panel
+    bool overwrite_ = false;
+};
+
+} // namespace kelp::studio
