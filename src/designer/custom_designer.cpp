@@ -262,12 +262,17 @@ void TCustomDesigner::UnRegisterComponentsMonitor(IComponentsMonitor& monitor) {
 }
 
 QString TCustomDesigner::UniqueName(const QString& baseName) const {
+    return UniqueName(baseName, {});
+}
+
+QString TCustomDesigner::UniqueName(const QString& baseName,
+                                    const std::set<QString>& alsoTaken) const {
     QString base = baseName;
     if (base.size() > 1 && (base[0] == QLatin1Char('T') || base[0] == QLatin1Char('t')))
         base.remove(0, 1);
     for (int n = 1;; ++n) {
         const QString candidate = base + QString::number(n);
-        if (!GetComponent(candidate))
+        if (!GetComponent(candidate) && !alsoTaken.count(candidate.toLower()))
             return candidate;
     }
 }

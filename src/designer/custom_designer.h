@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QKeyEvent;
@@ -97,6 +98,8 @@ public:
     QObject* InsertNewComponent(const skin::ClassInfo& cls, QPoint at);
     void CompelOnAfterAddComponent(QObject* adder);
     QString UniqueName(const QString& baseName) const override;
+    // Nor any of alsoTaken (names in lower case), as a batch being pasted takes them.
+    QString UniqueName(const QString& baseName, const std::set<QString>& alsoTaken) const;
     void ShowGrabHandle(bool show);
     void Select(const std::vector<QObject*>& items);
     void SelectAll();

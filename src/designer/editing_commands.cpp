@@ -47,16 +47,8 @@ void RenameUnique(StreamObject& object, TCustomDesigner& designer, std::set<QStr
         (designer.DesignForm() &&
          name.compare(designer.DesignForm()->objectName(), Qt::CaseInsensitive) == 0)) {
         // names pasted earlier in this batch count as taken too
-        QString base = QString::fromStdString(object.className);
-        if (base.size() > 1 && (base[0] == QLatin1Char('T') || base[0] == QLatin1Char('t')))
-            base.remove(0, 1);
-        QString candidate;
-        for (int n = 1;; ++n) {
-            candidate = base + QString::number(n);
-            if (!designer.GetComponent(candidate) && !taken.count(candidate.toLower()))
-                break;
-        }
-        object.name = candidate.toStdString();
+        object.name =
+            designer.UniqueName(QString::fromStdString(object.className), taken).toStdString();
     }
     taken.insert(QString::fromStdString(object.name).toLower());
     for (StreamObject& child : object.children)

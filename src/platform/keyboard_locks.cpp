@@ -2,8 +2,6 @@
 
 #include "platform/xcb_handles.h"
 
-#include <cstdlib>
-
 namespace kelp::platform {
 namespace {
 
@@ -14,15 +12,11 @@ constexpr unsigned kScrollLight = 1u << 2;
 
 } // namespace
 
-std::optional<KeyboardLocks> ReadKeyboardLocks() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
+std::optional<KeyboardLocks> ReadKeyboardLocks(xcb_connection_t* connection) {
+    if (!connection || xcb_connection_has_error(connection))
         return std::nullopt;
-    const XcbConnection connection(xcb_connect(nullptr, nullptr));
-    if (!connection || xcb_connection_has_error(connection.get()))
-        return std::nullopt;
-    const XcbReply<xcb_get_keyboard_control_reply_t> reply(xcb_get_keyboard_control_reply(
-        connection.get(), xcb_get_keyboard_control(connection.get()), nullptr));
+    const XcbReply<xcb_get_keyboard_control_reply_t> reply(
+        xcb_get_keyboard_control_reply(connection, xcb_get_keyboard_control(connection), nullptr));
     if (!reply)
         return std::nullopt;
     return KeyboardLocks{(reply->led_mask & kCapsLight) != 0, (reply->led_mask & kNumLight) != 0,

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+struct xcb_connection_t;
+
 namespace kelp::platform {
 
 struct KeyboardLocks {
@@ -12,7 +14,7 @@ struct KeyboardLocks {
     bool scroll = false;
 };
 
-// The lights the X server named by DISPLAY keeps; nothing when there is no X server to ask.
-std::optional<KeyboardLocks> ReadKeyboardLocks();
+// The lights as the X server behind connection keeps them; nothing when it does not answer.
+std::optional<KeyboardLocks> ReadKeyboardLocks(xcb_connection_t* connection);
 
 } // namespace kelp::platform

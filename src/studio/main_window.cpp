@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -80,7 +81,9 @@ TFRMSkinStudio::TFRMSkinStudio(QString templateFile, StudioPrompts prompts, QStr
     BuildStatusBar();
     ConnectDesigner();
     recent_ = ReadRecentFiles(settingsFile_);
-    FillRecentMenu();
+    recentMenu_->setEnabled(!recent_.isEmpty());
+    // made when it opens: an entry chosen in it must outlive its own Open
+    connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
 
     resize(1331, 695);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -250,7 +253,7 @@ void TFRMSkinStudio::BuildStatusBar() {
     version->setObjectName(QStringLiteral("stVersion"));
     version->setAlignment(Qt::AlignCenter);
     version->setFixedWidth(120);
-    auto* keys = new TKeyboardStatePanel(bar);
+    auto* keys = keyboardPanel_ = new TKeyboardStatePanel(bar);
     keys->setObjectName(QStringLiteral("stKeyboard"));
     statusText_ = new QLabel(bar);
     statusText_->setObjectName(QStringLiteral("stText"));
@@ -268,6 +271,9 @@ void TFRMSkinStudio::ConnectDesigner() {
     componentList_->SetDesigner(&designer_);
     connect(&designer_, &designer::TCustomDesigner::mouseDown, this,
             [this](QWidget* sender, QMouseEvent* event) { DesignerMouseDown(sender, event); });
+    // the designer takes the form's keys before anyone else sees them
+    connect(&designer_, &designer::TCustomDesigner::keyDown, this,
+            [this](QWidget*, QKeyEvent* event) { keyboardPanel_->NoteKey(*event); });
     connect(&designer_, &designer::TCustomDesigner::selectionChange, this,
             [this] { UpdateSelectionCommands(); });
     connect(&designer_, &designer::TCustomDesigner::formSizeChange, this, [this] {
@@ -334,8 +340,9 @@ void TFRMSkinStudio::Open(const QString& fileName) {
         return;
     auto form = std::make_unique<skin::TuForm>();
     form->SetDesigning(true);
+    skin::LoadReport report;
     try {
-        skin::LoadSkinFromFile(*form, fileName);
+        report = skin::LoadSkinFromFile(*form, fileName);
     } catch (const std::exception& e) {
         // the skin under design stays as it was
         prompts_.inform(
@@ -346,6 +353,14 @@ void TFRMSkinStudio::Open(const QString& fileName) {
     FFileName = QFileInfo(fileName).absoluteFilePath();
     Show(std::move(form));
     Remember(FFileName);
+    if (!report.skipped.empty()) {
+        QStringList lines;
+        for (const std::string& line : report.skipped)
+            lines.append(QString::fromStdString(line));
+        prompts_.inform(this, QStringLiteral("打开皮肤"),
+                        QStringLiteral("皮肤中以下内容无法读取，保存时将不再包含：\n") +
+                            lines.join(QLatin1Char('\n')));
+    }
 }
 
 void TFRMSkinStudio::OpenAsked() {
@@ -391,12 +406,11 @@ bool TFRMSkinStudio::Save(bool askName) {
 skin::TuForm* TFRMSkinStudio::Preview() {
     if (!form_)
         return nullptr;
-    const Bytes document = skin::SaveSkin(*form_);
     auto preview = std::make_unique<skin::TuForm>(this);
     preview->setWindowFlag(Qt::Window);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     try {
-        skin::LoadSkin(*preview, document);
+        skin::LoadSkin(*preview, skin::SaveSkin(*form_));
     } catch (const std::exception& e) {
         prompts_.inform(this, QStringLiteral("预览皮肤效果"), QString::fromUtf8(e.what()));
         return nullptr;
@@ -423,10 +437,20 @@ void TFRMSkinStudio::Resources() {
 }
 
 QString TFRMSkinStudio::GenerateLauncher(bool release) {
-    if (!form_)
+    if (!form_ || generating_)
         return {};
     const QString title =
         release ? QStringLiteral("生成正式登陆器") : QStringLiteral("生成本地测试登陆器");
+    try {
+        return Generate(release, title);
+    } catch (const std::exception& e) {
+        prompts_.inform(this, title,
+                        QStringLiteral("无法生成登陆器：%1").arg(QString::fromUtf8(e.what())));
+        return {};
+    }
+}
+
+QString TFRMSkinStudio::Generate(bool release, const QString& title) {
     QString listText;
     if (release) {
         const std::optional<QString> lists = prompts_.listAddresses(this);
@@ -453,6 +477,18 @@ QString TFRMSkinStudio::GenerateLauncher(bool release) {
         prompts_.saveFile(this, title, QStringLiteral("可执行文件 (*.exe)"), QStringLiteral("exe"));
     if (target.isEmpty())
         return {};
+    // nothing else runs while the worker writes: no other command, no closing
+    generating_ = true;
+    const QList<QWidget*> parts = {centralWidget(), menuBar(), findChild<QToolBar*>(),
+                                   findChild<QDockWidget*>(QStringLiteral("dpInspector")),
+                                   findChild<QDockWidget*>(QStringLiteral("dpComponents"))};
+    for (QWidget* part : parts)
+        part->setEnabled(false);
+    const auto restore = qScopeGuard([this, &parts] {
+        for (QWidget* part : parts)
+            part->setEnabled(true);
+        generating_ = false;
+    });
     const GenerationResult result =
         GenerateWithProgress(this, templateFile, document, listText, target);
     if (!result.made) {
@@ -461,12 +497,12 @@ QString TFRMSkinStudio::GenerateLauncher(bool release) {
                             QStringLiteral("无法生成登陆器 %1：%2").arg(target, result.error));
         return {};
     }
-    // the files that could not go in are each reported, as the generator names them
-    QStringList skipped;
-    for (const std::string& line : result.made->skipped)
-        skipped.append(QString::fromStdString(line));
-    if (!skipped.isEmpty())
-        prompts_.inform(this, title, skipped.join(QLatin1Char('\n')));
+    // a file that exists but could not be read is named; missing and empty ones are left out
+    QStringList unreadable;
+    for (const std::string& line : result.made->unreadable)
+        unreadable.append(QString::fromStdString(line));
+    if (!unreadable.isEmpty())
+        prompts_.inform(this, title, unreadable.join(QLatin1Char('\n')));
     statusText_->setText(QStringLiteral("已生成 %1").arg(QFileInfo(target).fileName()));
     return target;
 }
@@ -512,20 +548,20 @@ void TFRMSkinStudio::UpdateTitle() {
 
 void TFRMSkinStudio::Remember(const QString& fileName) {
     recent_ = RememberRecentFile(settingsFile_, fileName);
-    FillRecentMenu();
+    recentMenu_->setEnabled(!recent_.isEmpty());
 }
 
 void TFRMSkinStudio::FillRecentMenu() {
     recentMenu_->clear();
     for (const QString& name : recent_)
-        recentMenu_->addAction(name, this, [this, name] {
-            if (QFileInfo(name).isFile())
-                Open(name);
-        });
-    recentMenu_->setEnabled(!recent_.isEmpty());
+        recentMenu_->addAction(name, this, [this, name] { Open(name); });
 }
 
 void TFRMSkinStudio::closeEvent(QCloseEvent* event) {
+    if (generating_) {
+        event->ignore();
+        return;
+    }
     if (!FChanged) {
         event->accept();
         return;

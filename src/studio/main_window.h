@@ -63,6 +63,7 @@ public:
     QAction* Action(const QString& objectName) const;
     const std::vector<QPointer<skin::TuForm>>& Previews() const { return previews_; }
     QStringList RecentFiles() const { return recent_; }
+    QMenu& RecentMenu() const { return *recentMenu_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +79,7 @@ private:
     void UpdateTitle();
     void Remember(const QString& fileName);
     void FillRecentMenu();
+    QString Generate(bool release, const QString& title);
     void PaletteChosen(const skin::ClassInfo* cls);
     void DesignerMouseDown(QWidget* sender, QMouseEvent* event);
 
@@ -94,7 +96,9 @@ private:
     TuComponentList* componentList_ = nullptr;      // owned by the inspector's dock
     QMenu* recentMenu_ = nullptr;                   // owned by the menu bar
     QLabel* statusText_ = nullptr;                  // the status bar's panels, owned by it
-    std::vector<QAction*> selectionCommands_;       // owned by the window
+    TKeyboardStatePanel* keyboardPanel_ = nullptr;
+    bool generating_ = false;
+    std::vector<QAction*> selectionCommands_; // owned by the window
     QStringList recent_;
     std::vector<QPointer<skin::TuForm>> previews_; // owned by the window, freed when closed
     std::unique_ptr<skin::TuForm> form_;

@@ -3,6 +3,7 @@
 #include "platform/keyboard_locks.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,22 +31,35 @@ TKeyboardStatePanel::TKeyboardStatePanel(QWidget* parent)
 }
 
 bool TKeyboardStatePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Insert && !key->isAutoRepeat() && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == window()) {
-            overwrite_ = !overwrite_;
-            Light(3, overwrite_);
-        }
-        if (key->key() == Qt::Key_CapsLock || key->key() == Qt::Key_NumLock ||
-            key->key() == Qt::Key_ScrollLock)
-            Refresh();
-    }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window())
+        NoteKey(*static_cast<QKeyEvent*>(event));
     return false;
 }
 
+void TKeyboardStatePanel::NoteKey(const QKeyEvent& key) {
+    // a key event travels up through the parents, and each step passes the filter
+    if (&key == lastKey_ && key.timestamp() == lastStamp_)
+        return;
+    lastKey_ = &key;
+    lastStamp_ = key.timestamp();
+    if (key.isAutoRepeat())
+        return;
+    if (key.key() == Qt::Key_Insert) {
+        overwrite_ = !overwrite_;
+        Light(3, overwrite_);
+    }
+    if (key.key() == Qt::Key_CapsLock || key.key() == Qt::Key_NumLock ||
+        key.key() == Qt::Key_ScrollLock)
+        Refresh();
+}
+
 void TKeyboardStatePanel::Refresh() {
-    const std::optional<platform::KeyboardLocks> locks = platform::ReadKeyboardLocks();
+    // the lights of the X server this program shows on, asked over its own connection; other
+    // platforms show them all off
+    std::optional<platform::KeyboardLocks> locks;
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+        locks = platform::ReadKeyboardLocks(x11->connection());
     Light(0, locks && locks->caps);
     Light(1, locks && locks->num);
     Light(2, locks && locks->scroll);

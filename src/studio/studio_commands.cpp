@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <iostream>
@@ -81,7 +82,10 @@ StudioPrompts Unattended() {
 
 int DesignShot(const QString& skinFile, const QString& pngFile, const QStringList& names,
                QSize formSize) {
-    TFRMSkinStudio window(QString(), Unattended());
+    // a picture leaves the operator's recent skins as they were
+    const QTemporaryDir scratch;
+    TFRMSkinStudio window(QString(), Unattended(),
+                          scratch.filePath(QStringLiteral("SkinStudio.ini")));
     window.Open(skinFile);
     if (!window.SkinForm()) {
         std::cerr << "skinstudio: cannot open " << skinFile.toStdString() << "\n";

@@ -192,8 +192,12 @@ QStringList RememberRecentFile(const QString& file, const QString& skinFile) {
     const std::vector<QString> keys = RecentKeys();
     for (std::size_t i = 0; i < keys.size(); ++i)
         values.emplace_back(keys[i], files.value(static_cast<qsizetype>(i)));
-    // the list is a convenience: a settings file that cannot be written costs nothing else
-    WriteValues(file, kRecent, values, true, nullptr);
+    // the list is a convenience: a settings file that cannot be written costs nothing else,
+    // and one that cannot be read is left alone, addresses and all
+    bool damaged = false;
+    ReadLines(file, &damaged);
+    if (!damaged)
+        WriteValues(file, kRecent, values, true, nullptr);
     return files.mid(0, kMaxRecentFiles);
 }
 

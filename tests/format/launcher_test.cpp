@@ -151,6 +151,7 @@ TEST_F(Launcher, EmbeddedFilesAreStoredAndLeftOutAsTheyShould) {
     EXPECT_EQ(made.written.size(), 2u);
     ASSERT_EQ(made.skipped.size(), 3u);
     EXPECT_EQ(made.skipped[2], "无法内嵌资源文件被占用:" + (dir_ / "src" / "folder.dat").string());
+    EXPECT_EQ(made.unreadable, std::vector<std::string>{made.skipped[2]});
 
     const auto walk = LauncherFile(dir_ / "Kelp.exe").Entries();
     ASSERT_EQ(walk.entries.size(), 2u);

@@ -1,5 +1,7 @@
 #include "designer_test_util.h"
 #include "format/launcher/launcher_file.h"
+#include "format/stream/component_stream.h"
+#include "format/stream/skin_document.h"
 #include "inspector_test_util.h"
 #include "skin/form.h"
 #include "skin/skin_classes.h"
@@ -14,8 +16,10 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QTableWidget>
@@ -83,12 +87,16 @@ protected:
         QTest::mouseClick(palette.viewport(), Qt::LeftButton, {},
                           palette.visualItemRect(item).center());
     }
-    // Chooses cls on the palette and presses on the form at "at".
+    // Chooses cls on the palette and presses on the form at "at": the component placed, or
+    // nullptr when none of that class was.
     QObject* Place(const skin::ClassInfo& cls, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
         Choose(&cls);
         Click(Form(), at, button);
-        return window->FormDesigner().SelectionCount() == 1 ? window->FormDesigner().GetSelection(0)
-                                                            : nullptr;
+        if (window->FormDesigner().SelectionCount() != 1)
+            return nullptr;
+        QObject* placed = window->FormDesigner().GetSelection(0);
+        const skin::TuComponent* component = skin::AsComponent(placed);
+        return placed != &Form() && component && &component->Class() == &cls ? placed : nullptr;
     }
 
     QTemporaryDir dir;
@@ -129,9 +137,21 @@ TEST_F(MainWindowTest, CommandsAreEnabledAsTheSkinAndTheSelectionAllow) {
     window->FormDesigner().Select({a, b});
     for (const char* name : group)
         EXPECT_TRUE(Act(name)->isEnabled()) << name;
+    saved = {dir.filePath(QStringLiteral("aligned.skn"))};
+    ASSERT_TRUE(window->Save());
+    EXPECT_FALSE(Act("actSave")->isEnabled());
     Act("actAlignLeft")->trigger();
     EXPECT_EQ(static_cast<QWidget*>(b)->x(), 20);
     EXPECT_TRUE(Act("actSave")->isEnabled());
+    // undone back to what was saved, the skin is unchanged again; redone, changed
+    Act("actUndo")->trigger();
+    EXPECT_FALSE(window->Changed());
+    EXPECT_FALSE(Act("actSave")->isEnabled());
+    Act("actRedo")->trigger();
+    EXPECT_TRUE(window->Changed());
+    Act("actUndo")->trigger();
+    Act("actUndo")->trigger(); // past the saved step
+    EXPECT_TRUE(window->Changed());
 
     // the ruler toggle names what it does next
     Act("actRuler")->trigger();
@@ -195,8 +215,18 @@ TEST_F(MainWindowTest, SavingAsksForANameOnlyWhenTheSkinHasNone) {
     }
     EXPECT_EQ(window->RecentFiles(), QStringList{first});
 
-    // after Open then New, Save asks again instead of writing over the opened file
+    // opened again, hosted, and saved: the position stays the skin's own
+    window->FormDesigner().SetPropertyValue({&Form()}, "Top", std::int64_t{99});
+    EXPECT_TRUE(window->Save());
     window->Open(first);
+    Act("actRuler")->trigger();
+    EXPECT_TRUE(window->Save());
+    {
+        skin::TuForm stored;
+        skin::LoadSkinFromFile(stored, first);
+        EXPECT_EQ(stored.WindowPos(), QPoint(212, 99));
+    }
+    // after Open then New, Save asks again instead of writing over the opened file
     EXPECT_EQ(skin::SkinChildren(Form()).size(), 2u);
     Act("actNew")->trigger();
     Place(c::TuLable(), {5, 5});
@@ -229,6 +259,47 @@ TEST_F(MainWindowTest, OpeningKeepsTheSkinOnBadFilesAndIgnoresMissingOnes) {
     EXPECT_TRUE(window->Changed());
 }
 
+TEST_F(MainWindowTest, OpeningSaysWhatCouldNotBeReadAndRemembersTheSkin) {
+    StreamObject root;
+    root.className = "TuForm";
+    root.name = "LoginForm";
+    StreamObject label;
+    label.className = "TuLable";
+    label.name = "uLable1";
+    label.Add("NoSuchProperty", StreamValue::Integer(5));
+    root.children.push_back(label);
+    const QString file = dir.filePath(QStringLiteral("odd.skn"));
+    {
+        const Bytes document = EncodeSkinDocument(WriteComponentStream(root));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(document.data()),
+                  static_cast<qsizetype>(document.size()));
+    }
+    window->Open(file);
+    ASSERT_TRUE(window->SkinForm());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("NoSuchProperty")))
+        << messages[0].toStdString();
+
+    // the recent list opens it again from the menu, built as the menu opens
+    window->New();
+    emit window->RecentMenu().aboutToShow();
+    ASSERT_EQ(window->RecentMenu().actions().size(), 1);
+    window->RecentMenu().actions()[0]->trigger();
+    EXPECT_EQ(window->FileName(), QFileInfo(file).absoluteFilePath());
+
+    // a settings file that cannot be read is never rewritten for the list
+    const QString settings = dir.filePath(QStringLiteral("SkinStudio.ini"));
+    QFile damaged(settings);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("[Config]\nGameList1=http://\xb5\xe7.example/l.txt\n");
+    damaged.close();
+    window->Open(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(damaged.readAll().contains("GameList1"));
+}
+
 TEST_F(MainWindowTest, ClosingAChangedSkinAsksFirst) {
     struct Case {
         QMessageBox::StandardButton answer;
@@ -249,6 +320,7 @@ TEST_F(MainWindowTest, ClosingAChangedSkinAsksFirst) {
         answer = k.answer;
         saved = {k.saveAs};
         EXPECT_EQ(window->close(), k.closes) << k.answer;
+        ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.front(), QStringLiteral("close"));
     }
     EXPECT_TRUE(QFile::exists(file));
@@ -286,6 +358,7 @@ TEST_F(MainWindowTest, LaunchersNeedAServerViewAndAStartButton) {
     // a drop-down list serves as well as a tree
     Place(c::TuServerCombobox(), {20, 90});
     EXPECT_EQ(window->GenerateLauncher(false), target);
+    EXPECT_EQ(messages.size(), 1u) << "a launcher made is no message";
     const LauncherFile made(target.toStdString());
     EXPECT_EQ(made.Record().name, "测试");
     EXPECT_TRUE(made.Record().lists[0].empty());

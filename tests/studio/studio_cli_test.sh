@@ -4,7 +4,7 @@ set -u
 skinstudio=$1 kelp=$2 skin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -26,6 +26,7 @@ cmp -s "$skin" "$work/again.skin" && fail "resaved document should have a fresh 
 # the designer window with two components selected
 "$skinstudio" --design-shot "$skin" "$work/design.png" --form-size 680x470 HomePageButton StartButton 2>"$work/shot.log" || fail "design shot exits 0: $(head -3 "$work/shot.log")"
 [ "$(od -An -c -j1 -N3 "$work/design.png" 2>/dev/null | tr -d ' ')" = "PNG" ] || fail "design shot is a PNG"
+[ -e "$work/config/kelp/SkinStudio.ini" ] && fail "a design shot wrote the operator's settings"
 
 "$skinstudio" --files-shot "$skin" "$work/files.png" 2>"$work/files.log" || fail "files shot exits 0: $(head -3 "$work/files.log")"
 [ "$(od -An -c -j1 -N3 "$work/files.png" 2>/dev/null | tr -d ' ')" = "PNG" ] || fail "files shot is a PNG"

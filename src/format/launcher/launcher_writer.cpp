@@ -40,6 +40,11 @@ std::vector<std::string> SplitLines(std::string_view text) {
 // One embedded file, appended to out: its header, then its bytes, read in blocks and
 // compressed on the way when asked; the header's size is filled in once the bytes are written.
 // A file that gives nothing to embed leaves out as it was and says why.
+void Unreadable(GeneratedLauncher& result, const EmbeddedSource& source) {
+    result.skipped.push_back(std::string(kCannotEmbed) + source.fileName);
+    result.unreadable.push_back(result.skipped.back());
+}
+
 // Counts the bytes read for the progress, and stops when asked to.
 class ProgressCount {
 public:
@@ -80,7 +85,7 @@ void AppendEntry(ExclusiveFile& out, const EmbeddedSource& source, GeneratedLaun
     if (!fs::is_directory(file, ec))
         in.open(file, std::ios::binary);
     if (!in.is_open() || !in) {
-        result.skipped.push_back(std::string(kCannotEmbed) + source.fileName);
+        Unreadable(result, source);
         return;
     }
     if (in.peek() == std::char_traits<char>::eof() && !in.bad()) {
@@ -117,7 +122,7 @@ void AppendEntry(ExclusiveFile& out, const EmbeddedSource& source, GeneratedLaun
             ::lseek(out.Descriptor(), start, SEEK_SET) != start)
             throw FileError("cannot take back an entry of " + out.Path().string(),
                             std::error_code(errno, std::generic_category()));
-        result.skipped.push_back(std::string(kCannotEmbed) + source.fileName);
+        Unreadable(result, source);
         return;
     }
     if (size > UINT32_MAX)

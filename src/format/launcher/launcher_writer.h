@@ -30,6 +30,9 @@ struct GeneratedLauncher {
     std::string name;
     std::vector<std::string> written; // embedded file names, with their stored sizes
     std::vector<std::string> skipped; // and why each was left out
+    // The operator's messages for the files that exist but could not be read, each
+    // "无法内嵌资源文件被占用:" and the path; missing and empty files go without one.
+    std::vector<std::string> unreadable;
 };
 
 // Told of the embedded bytes read so far out of all there are to read; answering false stops the
