@@ -158,8 +158,7 @@ void TDownLoaderManager::DownLoadMiniClientVerFile(const std::string& ASite,
             Log(std::string("下载微端版本描述文件失败, 原因:") + e.what(), false);
         }
         // told on the service's own thread, like everything else it says
-        QMetaObject::invokeMethod(
-            this, [this, inited] { emit ResVerPackFetched(inited); }, Qt::QueuedConnection);
+        FMailbox.Post([this, inited] { emit ResVerPackFetched(inited); });
     });
 }
 
@@ -304,18 +303,15 @@ void TDownLoaderManager::BoardCastIdent(std::int32_t AIdent, const std::string& 
     if (FSendPosted)
         return;
     FSendPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            std::string frames;
-            {
-                std::scoped_lock sending(m_SocketSendLock);
-                frames.swap(FUnsentFrames);
-                FSendPosted = false;
-            }
-            SendToAll(frames);
-        },
-        Qt::QueuedConnection);
+    FMailbox.Post([this] {
+        std::string frames;
+        {
+            std::scoped_lock sending(m_SocketSendLock);
+            frames.swap(FUnsentFrames);
+            FSendPosted = false;
+        }
+        SendToAll(frames);
+    });
 }
 
 void TDownLoaderManager::SendToAll(const std::string& AFrames) {

@@ -18,6 +18,7 @@
 #include "launcher/resources/client_numbers.h"
 #include "launcher/resources/down_loader.h"
 #include "launcher/resources/lock_file_list.h"
+#include "skin/gui_mailbox.h"
 
 #include <QObject>
 
@@ -112,6 +113,8 @@ signals:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // Work of the other threads for this one. It outlives the threads, which end first.
+    skin::GuiMailbox FMailbox;
     struct TClientSession;
     struct TWaitMergeItem;
     // A request waiting for a worker, no sooner than Due.
