@@ -22,10 +22,13 @@ TKeyboardStatePanel::TKeyboardStatePanel(QWidget* parent)
         layout->addWidget(captions_[i]);
     }
     setFixedWidth(126);
-    // the lights change from any window, even while this one is in the background
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, &TKeyboardStatePanel::Refresh);
-    poll->start(500);
+    // the lights change from any window, even while this one is in the background; where
+    // they cannot be read there is nothing to poll
+    if (qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, &TKeyboardStatePanel::Refresh);
+        poll->start(500);
+    }
     qApp->installEventFilter(this);
     Refresh();
 }

@@ -8,6 +8,7 @@
 #include <QStringConverter>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -77,32 +78,24 @@ std::pair<qsizetype, qsizetype> SectionRange(const QStringList& lines, const QSt
     return {begin, lines.size()};
 }
 
-// The values of keys in section, empty where missing; nothing when the file is damaged.
-std::optional<std::vector<QString>> ReadValues(const QString& file, const QString& section,
-                                               const std::vector<QString>& keys, bool* damaged) {
-    const std::optional<QStringList> lines = ReadLines(file, damaged);
-    if (!lines)
-        return std::nullopt;
+// The values of keys in section, empty where missing.
+std::vector<QString> ValuesIn(const QStringList& lines, const QString& section,
+                              const std::vector<QString>& keys) {
     std::vector<QString> values(keys.size());
-    const auto [begin, end] = SectionRange(*lines, section);
+    const auto [begin, end] = SectionRange(lines, section);
     for (std::size_t k = 0; begin >= 0 && k < keys.size(); ++k)
         for (qsizetype i = begin; i < end; ++i)
-            if (IsKey((*lines)[i], keys[k])) {
-                const QString& line = (*lines)[i];
-                values[k] = line.mid(line.indexOf(u'=') + 1).trimmed();
+            if (IsKey(lines[i], keys[k])) {
+                values[k] = lines[i].mid(lines[i].indexOf(u'=') + 1).trimmed();
                 break;
             }
     return values;
 }
 
-// Sets each key of section and keeps every other line; written beside the file and renamed into
-// place. With removeEmpty an empty value takes its key out instead of writing it empty.
-bool WriteValues(const QString& file, const QString& section,
-                 const std::vector<std::pair<QString, QString>>& values, bool removeEmpty,
-                 QString* error) {
-    bool damaged = false;
-    // a damaged file holds nothing worth keeping: it is written anew
-    QStringList lines = ReadLines(file, &damaged).value_or(QStringList{});
+// Sets each key of section and keeps every other line. With removeEmpty an empty value takes
+// its key out instead of writing it empty.
+void SetValues(QStringList& lines, const QString& section,
+               const std::vector<std::pair<QString, QString>>& values, bool removeEmpty) {
     auto [begin, end] = SectionRange(lines, section);
     if (begin < 0) {
         if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
@@ -129,6 +122,10 @@ bool WriteValues(const QString& file, const QString& section,
             ++end;
         }
     }
+}
+
+// Written beside the file and renamed into place.
+bool WriteLines(const QString& file, const QStringList& lines, QString* error) {
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) {
@@ -152,6 +149,15 @@ std::vector<QString> RecentKeys() {
     return keys;
 }
 
+// The recent skins listed in lines, newest first, each once.
+QStringList RecentFilesIn(const QStringList& lines) {
+    QStringList files;
+    for (const QString& name : ValuesIn(lines, kRecent, RecentKeys()))
+        if (!name.isEmpty() && !files.contains(name))
+            files.append(name);
+    return files;
+}
+
 } // namespace
 
 QString SkinStudioSettingsPath() {
@@ -161,44 +167,48 @@ QString SkinStudioSettingsPath() {
 
 StoredAddresses ReadListAddresses(const QString& file) {
     StoredAddresses stored;
-    const auto values = ReadValues(file, kConfig, {kKeys[0], kKeys[1], kKeys[2]}, &stored.damaged);
-    for (std::size_t k = 0; values && k < 3; ++k)
-        stored.addresses[k] = (*values)[k];
+    const std::optional<QStringList> lines = ReadLines(file, &stored.damaged);
+    if (!lines)
+        return stored;
+    const std::vector<QString> values = ValuesIn(*lines, kConfig, {kKeys[0], kKeys[1], kKeys[2]});
+    std::copy(values.begin(), values.end(), stored.addresses.begin());
     return stored;
 }
 
 bool WriteListAddresses(const QString& file, const ListAddresses& addresses, QString* error) {
-    return WriteValues(
-        file, kConfig,
-        {{kKeys[0], addresses[0]}, {kKeys[1], addresses[1]}, {kKeys[2], addresses[2]}}, false,
-        error);
+    bool damaged = false;
+    // a damaged file holds nothing worth keeping: it is written anew
+    QStringList lines = ReadLines(file, &damaged).value_or(QStringList{});
+    SetValues(lines, kConfig,
+              {{kKeys[0], addresses[0]}, {kKeys[1], addresses[1]}, {kKeys[2], addresses[2]}},
+              false);
+    return WriteLines(file, lines, error);
 }
 
 QStringList ReadRecentFiles(const QString& file) {
     bool damaged = false;
-    QStringList files;
-    for (const QString& name :
-         ReadValues(file, kRecent, RecentKeys(), &damaged).value_or(std::vector<QString>{}))
-        if (!name.isEmpty() && !files.contains(name))
-            files.append(name);
-    return files;
+    const std::optional<QStringList> lines = ReadLines(file, &damaged);
+    return lines ? RecentFilesIn(*lines) : QStringList{};
 }
 
 QStringList RememberRecentFile(const QString& file, const QString& skinFile) {
-    QStringList files = ReadRecentFiles(file);
+    bool damaged = false;
+    std::optional<QStringList> lines = ReadLines(file, &damaged);
+    QStringList files = lines ? RecentFilesIn(*lines) : QStringList{};
     files.removeAll(skinFile);
     files.prepend(skinFile);
-    std::vector<std::pair<QString, QString>> values;
-    const std::vector<QString> keys = RecentKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        values.emplace_back(keys[i], files.value(static_cast<qsizetype>(i)));
+    files = files.mid(0, kMaxRecentFiles);
     // the list is a convenience: a settings file that cannot be written costs nothing else,
     // and one that cannot be read is left alone, addresses and all
-    bool damaged = false;
-    ReadLines(file, &damaged);
-    if (!damaged)
-        WriteValues(file, kRecent, values, true, nullptr);
-    return files.mid(0, kMaxRecentFiles);
+    if (lines) {
+        std::vector<std::pair<QString, QString>> values;
+        const std::vector<QString> keys = RecentKeys();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            values.emplace_back(keys[i], files.value(static_cast<qsizetype>(i)));
+        SetValues(*lines, kRecent, values, true);
+        WriteLines(file, *lines, nullptr);
+    }
+    return files;
 }
 
 } // namespace kelp::studio

@@ -6,8 +6,6 @@
 #include "format/launcher/launcher_file.h"
 #include "format/launcher/launcher_writer.h"
 #include "format/launcher/skin_manifest.h"
-#include "format/stream/component_stream.h"
-#include "format/stream/skin_document.h"
 #include "tools/arg_parser.h"
 #include "tools/cli_io.h"
 
