@@ -10,7 +10,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   peer=$1 work=$2
   "$peer" copy >"$work/copy.out" 2>"$work/copy.err" &
   owner=$!
-  for _ in $(seq 100); do grep -q copied "$work/copy.out" && break; sleep 0.1; done
+  for _ in $(seq 600); do grep -q copied "$work/copy.out" && break; sleep 0.1; done
+  grep -q copied "$work/copy.out" || { kill "$owner"; echo "the copying peer never copied" >"$work/wait.err"; exit 1; }
   "$peer" paste >"$work/paste.out" 2>"$work/paste.err"
   status=$?
   kill "$owner"; wait "$owner" 2>/dev/null

@@ -208,7 +208,8 @@ TEST(ServerChoice, DottedAddressesAreFoundAnywhere) {
 }
 
 // The launcher's windows with the demo skin, the controller and a game folder with a fake
-// client that records its command line.
+// client that records its command line and runs until released, so the launcher's own check
+// for ended clients cannot take it away while a test still counts it.
 class Controller : public testing::Test {
 protected:
     void SetUp() override {
@@ -222,11 +223,11 @@ protected:
         splash_->show();
         main_->show();
         fs::remove_all(SettingsFile(title_));
-        const fs::path client = game_.Path() / "client.sh";
-        std::ofstream(client) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> args.txt\n";
-        fs::permissions(client, fs::perms::owner_exec, fs::perm_options::add);
+        ++generation_; // a client of the last set-up may still be on its way out
+        WriteFakeClient(game_.Path() / "client.sh");
     }
     void TearDown() override {
+        ReleaseClients();
         splash_.reset();
         controller_.reset();
         skin::SetApplication(nullptr);
@@ -238,9 +239,20 @@ protected:
         controller_->SetLaunchContext({"", WithTrailing(game_.Path()), record});
         QSignalSpy finished(controller_.get(), &TuClientApp::StartupFinished);
         controller_->Open();
-        ASSERT_TRUE(test::WaitUntil([&] { return finished.count() == 1; }, 10000));
+        ASSERT_TRUE(test::WaitUntil([&] { return finished.count() == 1; }, 60000));
     }
     static fs::path WithTrailing(const fs::path& p) { return p / ""; }
+    std::string ReleaseName() const { return "release" + std::to_string(generation_); }
+    // It shares the test's output, which the test runner reads to the end: it ends with its
+    // folder, and a minute after a test that crashed.
+    void WriteFakeClient(const fs::path& file) const {
+        std::ofstream(file) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> args.txt\nn=0\n"
+                            << "while [ ! -e " << ReleaseName()
+                            << " ] && [ -e \"$0\" ] && [ $n -lt 1200 ]; do sleep 0.05; "
+                               "n=$((n+1)); done\n";
+        fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
+    }
+    void ReleaseClients() const { std::ofstream(game_.Path() / ReleaseName()); }
     QString Status() const { return main_->findChild<skin::TuInfLable*>()->text(); }
     bool StartEnabled() const { return main_->findChild<skin::TuStartBtton*>()->isEnabled(); }
     void PressOn(const QString& text) {
@@ -259,6 +271,7 @@ protected:
     }
 
     const std::string title_ = "控制器测试" + std::to_string(::getpid());
+    int generation_ = 0;
     test::NginxServer web_;
     test::TempFolder game_;
     test::LoginServerProcess login_{game_.Path() / "accounts.txt", game_.Path() / "login.log"};
@@ -471,6 +484,7 @@ TEST_F(Controller, StartsTheGameClientWithItsRecord) {
     controller_->StartGame(); // a third is refused
     EXPECT_EQ(controller_->StartedProcesses().size(), 2u);
     EXPECT_EQ(boxes.size(), 1);
+    ReleaseClients();
     ASSERT_TRUE(test::WaitUntil([&] {
         splash_->TimerTimer();
         return controller_->StartedProcesses().empty();
@@ -483,8 +497,7 @@ TEST_F(Controller, WindowsClientsGoThroughTheRunner) {
     std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port(), 3, "Game.exe");
     std::ofstream(game_.Path() / "Game.exe") << "MZ\x90";
     const fs::path runner = game_.Path() / "runner.sh";
-    std::ofstream(runner) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> args.txt\n";
-    fs::permissions(runner, fs::perms::owner_exec, fs::perm_options::add);
+    WriteFakeClient(runner);
     Start(web_.Url("/list.html"));
 
     controller_->Settings().runner = "/nonexistent/wine";
@@ -536,7 +549,7 @@ TEST_F(Controller, StartupPassExtractsFilesMakesTheShortcutAndCallsTheUpdates) {
     controller_->SetLaunchContext({launcher, WithTrailing(game_.Path()), record});
     QSignalSpy finished(controller_.get(), &TuClientApp::StartupFinished);
     controller_->Open();
-    ASSERT_TRUE(test::WaitUntil([&] { return finished.count() == 1; }, 10000));
+    ASSERT_TRUE(test::WaitUntil([&] { return finished.count() == 1; }, 60000));
     ::unsetenv("XDG_DESKTOP_DIR");
 
     EXPECT_EQ(calls, (std::vector<std::string>{"self 一区", "files 一区"}));

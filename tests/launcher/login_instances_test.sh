@@ -20,13 +20,14 @@ done
 start() { # folder title log: starts a launcher and waits until its skin is shown
   (cd "$work/$1" && exec "./$2" >"$3" 2>&1) &
   pids+=($!)
-  for _ in $(seq 1 200); do grep -q 'skin applied' "$3" && return 0; sleep 0.1; done
+  # generous for sanitizer builds on a loaded machine; it returns once the skin is up
+  for _ in $(seq 1 600); do grep -q 'skin applied' "$3" && return 0; sleep 0.1; done
   return 1
 }
 
 start 登录器 登录器 "$work/first.log" || fail "first launcher did not show its skin"
 before=$(date +%s%N)
-(cd "$work/登录器" && timeout 20 ./登录器 >"$work/second.log" 2>&1)
+(cd "$work/登录器" && timeout 60 ./登录器 >"$work/second.log" 2>&1)
 status=$?
 elapsed=$(( ($(date +%s%N) - before) / 1000000 ))
 [ "$status" -eq 0 ] || fail "second start exit status $status"

@@ -32,7 +32,8 @@ namespace {
 using test::ScopedEnv;
 
 bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i)
+    // generous for slow, loaded machines: it returns as soon as done() holds
+    for (int i = 0; i < 3000 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
 }

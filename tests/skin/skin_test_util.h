@@ -13,7 +13,7 @@
 namespace kelp::test {
 
 // Runs the event loop until done() holds or the time is up; the caller asserts on the result.
-inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

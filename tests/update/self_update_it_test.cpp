@@ -95,8 +95,16 @@ protected:
         return context;
     }
 
-    bool Requested(const std::string& APath) const {
-        return ReadFile(site_.AccessLog()).find("GET " + APath + " ") != std::string::npos;
+    // nginx logs a request after it has answered it, so a request awaited may take a moment
+    // to show; one not awaited is looked for once.
+    bool Requested(const std::string& APath, bool AAwaited = true) const {
+        const auto logged = [&] {
+            return ReadFile(site_.AccessLog()).find("GET " + APath + " ") != std::string::npos;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (AAwaited && !logged() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return logged();
     }
 
     test::TempFolder folder_{"kelp-selfupdate-"};
@@ -224,7 +232,7 @@ TEST_F(SelfUpdate, NothingIsReplacedUnlessTheDownloadMatches) {
         EXPECT_EQ(scripts_, 0) << c.Case;
         EXPECT_EQ(ReadFile(Running()), "the old launcher") << c.Case;
         if (!c.Url.empty()) {
-            EXPECT_EQ(Requested(c.Url), c.Fetched) << c.Case;
+            EXPECT_EQ(Requested(c.Url, c.Fetched), c.Fetched) << c.Case;
         }
     }
 }

@@ -86,8 +86,12 @@ protected:
     fs::path& Game() { return game_; }
 
     // A file served at "/" + AName.
+    // Whole at once: a file that appears while a client asks must never be seen half written.
     void Serve(const std::string& AName, std::string_view AContent) {
-        WriteFile(site_.Root() / AName, AContent);
+        const fs::path file = site_.Root() / AName;
+        const fs::path part = fs::path(file) += ".part";
+        WriteFile(part, AContent);
+        fs::rename(part, file);
     }
 
     // An item that lives as long as the test.
@@ -255,6 +259,13 @@ TEST_F(UpdateTool, TransfersThatBreakOffAreTriedAgain) {
             ++count;
         return count;
     };
+    // nginx logs a request after it has answered it
+    const auto settled = [&](const std::string& APath, std::size_t AExpected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (requests(APath) < AExpected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return requests(APath);
+    };
     TUpdateSettings settings;
     settings.RetryDelayMilliseconds = 10;
     // a missing file stays missing: asked once; a server error is asked three times in all
@@ -263,7 +274,7 @@ TEST_F(UpdateTool, TransfersThatBreakOffAreTriedAgain) {
         TUpdateItem& item = Item(path, "a.bin");
         Tool(item, settings)->Download();
         EXPECT_EQ(seen_.Lines.back(), "更新失败：a.bin") << path;
-        EXPECT_EQ(requests(path), tries) << path;
+        EXPECT_EQ(settled(path, tries), tries) << path;
     }
     // the file appears while the tool waits to try again
     settings.RetryDelayMilliseconds = 400;
@@ -275,7 +286,7 @@ TEST_F(UpdateTool, TransfersThatBreakOffAreTriedAgain) {
     });
     Tool(item, settings)->Download();
     EXPECT_EQ(seen_.Lines.back(), "更新完成：b.bin");
-    EXPECT_EQ(requests("/later/b.bin"), 2u);
+    EXPECT_EQ(settled("/later/b.bin", 2), 2u);
     EXPECT_EQ(ReadFile(Game() / "b.bin"), "at last");
 }
 
