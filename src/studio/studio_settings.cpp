@@ -21,24 +21,27 @@ const QString kRecent = QStringLiteral("Recent");
 const QString kKeys[3] = {QStringLiteral("GameList1"), QStringLiteral("GameList2"),
                           QStringLiteral("GameList3")};
 
-// A whole file of lines, or nothing when it is missing, unreadable or not UTF-8 text.
-std::optional<QStringList> ReadLines(const QString& file, bool* damaged) {
-    *damaged = false;
+// A whole file of lines (none when it is missing), or nothing when it is unreadable or not
+// UTF-8 text; damaged, when given, says which.
+std::optional<QStringList> ReadLines(const QString& file, bool* damaged = nullptr) {
+    const auto fail = [damaged] {
+        if (damaged)
+            *damaged = true;
+        return std::nullopt;
+    };
+    if (damaged)
+        *damaged = false;
     QFile in(file);
     if (!in.exists())
         return QStringList{};
     // a settings file is a few lines; anything larger is not ours
-    if (!in.open(QIODevice::ReadOnly) || in.size() > (1 << 20)) {
-        *damaged = true;
-        return std::nullopt;
-    }
+    if (!in.open(QIODevice::ReadOnly) || in.size() > (1 << 20))
+        return fail();
     const QByteArray bytes = in.readAll();
     QStringDecoder decode(QStringDecoder::Utf8);
     QString text = decode(bytes);
-    if (decode.hasError() || bytes.contains('\0')) {
-        *damaged = true;
-        return std::nullopt;
-    }
+    if (decode.hasError() || bytes.contains('\0'))
+        return fail();
     if (text.startsWith(QChar(0xfeff)))
         text.remove(0, 1);
     QStringList lines = text.split(u'\n');
@@ -176,9 +179,8 @@ StoredAddresses ReadListAddresses(const QString& file) {
 }
 
 bool WriteListAddresses(const QString& file, const ListAddresses& addresses, QString* error) {
-    bool damaged = false;
     // a damaged file holds nothing worth keeping: it is written anew
-    QStringList lines = ReadLines(file, &damaged).value_or(QStringList{});
+    QStringList lines = ReadLines(file).value_or(QStringList{});
     SetValues(lines, kConfig,
               {{kKeys[0], addresses[0]}, {kKeys[1], addresses[1]}, {kKeys[2], addresses[2]}},
               false);
@@ -186,14 +188,12 @@ bool WriteListAddresses(const QString& file, const ListAddresses& addresses, QSt
 }
 
 QStringList ReadRecentFiles(const QString& file) {
-    bool damaged = false;
-    const std::optional<QStringList> lines = ReadLines(file, &damaged);
+    const std::optional<QStringList> lines = ReadLines(file);
     return lines ? RecentFilesIn(*lines) : QStringList{};
 }
 
 QStringList RememberRecentFile(const QString& file, const QString& skinFile) {
-    bool damaged = false;
-    std::optional<QStringList> lines = ReadLines(file, &damaged);
+    std::optional<QStringList> lines = ReadLines(file);
     QStringList files = lines ? RecentFilesIn(*lines) : QStringList{};
     files.removeAll(skinFile);
     files.prepend(skinFile);

@@ -145,14 +145,7 @@ protected:
     }
 
     // How often the site was asked for path.
-    int Fetches(const std::string& APath) const {
-        const std::string log = test::ReadFile(site_.AccessLog());
-        int count = 0;
-        for (std::size_t at = 0; (at = log.find("GET " + APath + " ", at)) != std::string::npos;
-             ++at)
-            ++count;
-        return count;
-    }
+    int Fetches(const std::string& APath) const { return static_cast<int>(site_.Requests(APath)); }
 
     static constexpr const char* kPassword = "微端密码";
     test::TempFolder folder_{"kelp-resources-"};

@@ -146,6 +146,24 @@ fs::path NginxServer::AccessLog() const {
     return prefix_.Path() / "access.log";
 }
 
+std::size_t NginxServer::Requests(std::string_view path, std::size_t awaited) const {
+    const std::string line = "GET " + std::string(path) + " ";
+    const auto count = [&] {
+        const std::string log = ReadText(AccessLog());
+        std::size_t n = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const auto deadline = Clock::now() + 10s;
+    std::size_t n = count();
+    while (n < awaited && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        n = count();
+    }
+    return n;
+}
+
 std::string NginxServer::ErrorLogText() const {
     return ReadText(prefix_.Path() / "error.log") + ReadText(prefix_.Path() / "stderr.log");
 }

@@ -9,6 +9,7 @@
 
 #include "temp_folder.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,10 @@ public:
     // One line per request once it is complete: address, "request line", status, body bytes,
     // "User-Agent", "Cache-Control", "Pragma", connection number and its request count.
     std::filesystem::path AccessLog() const;
+    // How many GET requests for path (with its query, if any) the access log holds. nginx logs
+    // a request after it has answered it, so with awaited it waits, up to ten seconds, until at
+    // least that many show.
+    std::size_t Requests(std::string_view path, std::size_t awaited = 0) const;
     std::string ErrorLogText() const;
 
 private:

@@ -95,16 +95,9 @@ protected:
         return context;
     }
 
-    // nginx logs a request after it has answered it, so a request awaited may take a moment
-    // to show; one not awaited is looked for once.
+    // A request awaited may take a moment to show in the log; one not awaited is looked for once.
     bool Requested(const std::string& APath, bool AAwaited = true) const {
-        const auto logged = [&] {
-            return ReadFile(site_.AccessLog()).find("GET " + APath + " ") != std::string::npos;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (AAwaited && !logged() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return logged();
+        return site_.Requests(APath, AAwaited ? 1 : 0) > 0;
     }
 
     test::TempFolder folder_{"kelp-selfupdate-"};

@@ -251,21 +251,6 @@ TEST_F(UpdateTool, FailedDownloadsLeaveTheGameFolderAlone) {
 }
 
 TEST_F(UpdateTool, TransfersThatBreakOffAreTriedAgain) {
-    const auto requests = [this](const std::string& APath) {
-        const std::string log = ReadFile(site_.AccessLog());
-        std::size_t count = 0;
-        for (std::size_t at = log.find("GET " + APath + " "); at != std::string::npos;
-             at = log.find("GET " + APath + " ", at + 1))
-            ++count;
-        return count;
-    };
-    // nginx logs a request after it has answered it
-    const auto settled = [&](const std::string& APath, std::size_t AExpected) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (requests(APath) < AExpected && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return requests(APath);
-    };
     TUpdateSettings settings;
     settings.RetryDelayMilliseconds = 10;
     // a missing file stays missing: asked once; a server error is asked three times in all
@@ -274,19 +259,19 @@ TEST_F(UpdateTool, TransfersThatBreakOffAreTriedAgain) {
         TUpdateItem& item = Item(path, "a.bin");
         Tool(item, settings)->Download();
         EXPECT_EQ(seen_.Lines.back(), "更新失败：a.bin") << path;
-        EXPECT_EQ(settled(path, tries), tries) << path;
+        EXPECT_EQ(site_.Requests(path, tries), tries) << path;
     }
     // the file appears while the tool waits to try again
     settings.RetryDelayMilliseconds = 400;
     TUpdateItem& item = Item("/later/b.bin", "b.bin");
     std::jthread publisher([&](std::stop_token AStop) {
-        while (!AStop.stop_requested() && requests("/later/b.bin") == 0)
+        while (!AStop.stop_requested() && site_.Requests("/later/b.bin") == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Serve("later/b.bin", "at last");
     });
     Tool(item, settings)->Download();
     EXPECT_EQ(seen_.Lines.back(), "更新完成：b.bin");
-    EXPECT_EQ(settled("/later/b.bin", 2), 2u);
+    EXPECT_EQ(site_.Requests("/later/b.bin", 2), 2u);
     EXPECT_EQ(ReadFile(Game() / "b.bin"), "at last");
 }
 
