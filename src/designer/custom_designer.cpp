@@ -84,6 +84,8 @@ void TCustomDesigner::QuitDesign() {
         SetDesigning(*component, false);
     SetDesigning(*FDesignForm, false);
     ClearSelection();
+    // the inspector and the monitors let go of the form before its owner frees it
+    SelectionChanged();
     FNVCHandleManager->FreeAll();
     FBand.reset();
     qApp->removeEventFilter(this);
@@ -227,6 +229,8 @@ void TCustomDesigner::Select(const std::vector<QObject*>& items) {
     ClearSelection();
     for (QObject* item : items)
         AddSelection(item);
+    if (items.empty())
+        SelectionChanged();
     ShowGrabHandle(true);
 }
 
@@ -324,6 +328,10 @@ void TCustomDesigner::BeforeComponentDestroyed(QObject& component) {
     if (IsSelected(&component) || FNVCHandleManager->IconOf(&component)) {
         ShowGrabHandle(false);
         RemoveSelection(&component);
+        if (FSelection.Count() == 0 && FDesignForm)
+            AddSelection(FDesignForm); // as after a deletion: the form is what is left
+    } else if (FPropManager && FPropManager->Selection().IndexOf(&component) >= 0) {
+        SelectionChanged(); // whoever cleared the selection did not say so; the inspector must
     }
     FNVCHandleManager->Free(&component);
     for (IComponentsMonitor* monitor : FComponentsMonitor)

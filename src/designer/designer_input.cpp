@@ -26,6 +26,15 @@ bool IsMouse(QEvent::Type type) {
            type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
 }
 
+// A character typed, as an editor would take it: not a command chord, not a control key.
+bool IsTyped(const QKeyEvent& key) {
+    if (key.text().isEmpty() ||
+        (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QChar first = key.text().front();
+    return first.isPrint();
+}
+
 QPoint Global(const QMouseEvent& event) {
     return event.globalPosition().toPoint();
 }
@@ -92,7 +101,7 @@ bool TCustomDesigner::eventFilter(QObject* watched, QEvent* event) {
         auto& key = static_cast<QKeyEvent&>(*event);
         QWidget* sender = DesignedSender(widget);
         KeyDown(*sender, key);
-        if (!key.text().isEmpty()) {
+        if (IsTyped(key)) {
             if (FPropManager)
                 FPropManager->ModalEdit(key.text().front());
             emit keyPress(sender, &key);

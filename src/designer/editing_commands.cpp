@@ -392,10 +392,11 @@ void TCustomDesigner::Delete() {
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         kept.push_back({DesignId(*it), skin::WriteSkinComponent(**it)});
     ShowGrabHandle(false);
+    // the form is shown before the components go, so nothing looks at them once freed
     ClearSelection();
+    AddSelection(FDesignForm);
     FUndoStack.push(new ComponentsCommand(*this, QStringLiteral("删除"),
                                           ComponentsCommand::Kind::Remove, std::move(kept), order));
-    AddSelection(FDesignForm);
 }
 
 std::unique_ptr<QMenu> TCustomDesigner::BuildPopupMenu() {

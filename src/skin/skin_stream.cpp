@@ -209,8 +209,10 @@ QString UniqueFormName(const TuCustomForm& root, const QString& name) {
 
 LoadReport Read(StreamObject& stored, TuCustomForm& root, PreparedSkin* prepared) {
     Loader loader(prepared);
-    if (!root.Designing())
-        root.setObjectName(UniqueFormName(root, QString::fromStdString(stored.name)));
+    // a window shown to the player must not share a name with another; a form under design
+    // keeps the document's, so saving it again loses nothing
+    const QString name = QString::fromStdString(stored.name);
+    root.setObjectName(root.Designing() ? name : UniqueFormName(root, name));
     loader.loaded.push_back(&root);
     try {
         loader.Props(root, root.Class(), stored.properties);

@@ -409,11 +409,11 @@ TEST(Designer, ComponentEditorsGiveVerbsAndTheDoubleClick) {
 }
 
 TEST(Designer, ThePropertiesManagerFollowsTheSelection) {
+    TuPropertiesManager manager; // outlives the designer, which tells it of the design's end
     DesignedForm f;
     QWidget& a = f.Add(c::TuImage(), {10, 10, 40, 40}, "Logo");
     QWidget& b = f.Add(c::TuLable(), {60, 10, 40, 16});
     TCustomDesigner& d = f.Design();
-    TuPropertiesManager manager;
     d.SetPropertiesManager(&manager);
     auto names = [&manager] {
         QStringList out;
@@ -493,9 +493,10 @@ TEST(Designer, MonitorsHearOfInsertsSelectionsAndDeletions) {
     Click(a, {2, 2}, Qt::LeftButton, Qt::ShiftModifier);
     d.Delete();
     d.UndoStack().undo();
+    // the form is selected before the deleted component goes, so no one looks at it freed
     EXPECT_EQ(monitor.events,
-              (QStringList{"+uCloseButton1", "=uCloseButton1", "=-", "=uCloseButton1",
-                           "xuCloseButton1", "=Form1", "+uCloseButton1"}));
+              (QStringList{"+uCloseButton1", "=uCloseButton1", "=-", "=uCloseButton1", "=Form1",
+                           "xuCloseButton1", "+uCloseButton1"}));
     d.UnRegisterComponentsMonitor(monitor);
 }
 

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QMessageBox>
 
 namespace kelp::studio {
@@ -56,8 +55,9 @@ TcxAdvRTTIInspector::TcxAdvRTTIInspector(designer::TCustomDesigner& host, QWidge
 
     // the platform registered the skin's editors at start-up; we do it with the first grid
     RegisterSkinPropertyEditors(designer::TEditorRegistry::Default());
+    // not the manager's active painter: keys on the design surface are the designer's, and
+    // typing into the grid starts only when the grid has the focus
     FManager.SetPropPainter(this);
-    FManager.SetActivePainter(this);
     host.SetPropertiesManager(&FManager);
 }
 
@@ -65,7 +65,6 @@ TcxAdvRTTIInspector::~TcxAdvRTTIInspector() {
     if (FDesigner && FDesigner->PropertiesManager() == &FManager)
         FDesigner->SetPropertiesManager(nullptr);
     FManager.SetPropPainter(nullptr);
-    FManager.SetActivePainter(nullptr);
     // the view lets go of the model and delegate before they go
     setModel(nullptr);
     setItemDelegate(nullptr);
@@ -136,20 +135,8 @@ void TcxAdvRTTIInspector::RestoreFocused(const QString& path, bool) {
         }
 }
 
-void TcxAdvRTTIInspector::ModalEdit(QChar key, QWidget* returnWindow) {
-    QModelIndex value = currentIndex().siblingAtColumn(TInspectorModel::ValueColumn);
-    if (!value.isValid())
-        value = FModel->index(0, TInspectorModel::ValueColumn);
-    if (!value.isValid() || !(FModel->flags(value) & Qt::ItemIsEditable))
-        return;
-    setFocus();
-    setCurrentIndex(value);
-    edit(value);
-    if (auto* line = qobject_cast<QLineEdit*>(indexWidget(value)); line && !key.isNull()) {
-        line->setText(key);
-        line->setFocus();
-    }
-    Q_UNUSED(returnWindow); // the grid keeps the focus until the operator leaves it
+void TcxAdvRTTIInspector::ModalEdit(QChar, QWidget*) {
+    // the grid is never the active painter (see the constructor)
 }
 
 designer::TuPropertyRec* TcxAdvRTTIInspector::FocusedRecord() const {

@@ -1,0 +1,220 @@
+// The whole window as an operator uses it: a component selected with the inspector showing it,
+// then every way it can go, keys on the design surface, and a skin opened and saved again.
+
+#include "format/stream/component_stream.h"
+#include "format/stream/component_text.h"
+#include "format/stream/skin_document.h"
+#include "inspector_test_util.h"
+#include "main_window_fixture.h"
+#include "skin/component.h"
+#include "skin/embedded_files.h"
+#include "skin/skin_file.h"
+#include "skin/skin_stream.h"
+#include "studio/component_list.h"
+#include "studio/inspector/inspector_model.h"
+#include "studio/inspector/property_inspector.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kelp::studio {
+namespace {
+
+namespace c = skin::classes;
+using designer::test::Click;
+
+using MainWindowOperatorTest = test::MainWindowFixture;
+
+// The action of the 编辑 menu whose caption starts with caption, as the menu bar shows it.
+QAction* EditMenuAction(TFRMSkinStudio& window, const QString& caption) {
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (!menu->menu() || !menu->text().remove(QLatin1Char('&')).startsWith(u"编辑"))
+            continue;
+        for (QAction* item : menu->menu()->actions())
+            if (item->text().remove(QLatin1Char('&')).startsWith(caption))
+                return item;
+    }
+    return nullptr;
+}
+
+// What the inspector shows as the name of what it inspects.
+QString InspectedName(TFRMSkinStudio& window) {
+    return window.Inspector().RowValue(QStringLiteral("名称"));
+}
+
+// The document's component stream, as text, so a difference reads as the lines that differ.
+std::string StreamText(const QString& fileName) {
+    QFile file(fileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
+    const QByteArray bytes = file.readAll();
+    const Bytes stream =
+        DecodeSkinDocument(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                    static_cast<std::size_t>(bytes.size())));
+    return WriteComponentText(ReadComponentStream(stream));
+}
+
+TEST_F(MainWindowOperatorTest, EveryWayAComponentGoesLeavesTheInspectorOnWhatIsLeft) {
+    // each case places a component, selects it with a click so the inspector shows it, and frees
+    // it; the inspector must then show what is left, never read what was freed
+    struct Case {
+        const char* name;
+        std::function<void(QWidget& placed)> free;
+        bool formLeft = true; // the designed form is still there afterwards
+    };
+    const Case cases[] = {
+        {"Delete key", [](QWidget& placed) { QTest::keyClick(&placed, Qt::Key_Delete); }},
+        {"Ctrl+X",
+         [](QWidget& placed) { QTest::keyClick(&placed, Qt::Key_X, Qt::ControlModifier); }},
+        {"menu 删除",
+         [this](QWidget&) {
+             QAction* remove = EditMenuAction(*window, QStringLiteral("删除"));
+             ASSERT_TRUE(remove);
+             remove->trigger();
+         }},
+        {"menu 剪切",
+         [this](QWidget&) {
+             QAction* cut = EditMenuAction(*window, QStringLiteral("剪切"));
+             ASSERT_TRUE(cut);
+             cut->trigger();
+         }},
+        {"undo of the insert", [this](QWidget&) { Act("actUndo")->trigger(); }},
+        {"undo of a paste",
+         [this](QWidget& placed) {
+             QTest::keyClick(&placed, Qt::Key_C, Qt::ControlModifier);
+             QTest::keyClick(&placed, Qt::Key_V, Qt::ControlModifier);
+             ASSERT_EQ(skin::SkinChildren(Form()).size(), 2u);
+             ASSERT_NE(InspectedName(*window), placed.objectName()); // the pasted one
+             Act("actUndo")->trigger();
+             ASSERT_EQ(skin::SkinChildren(Form()).size(), 1u);
+             window->FormDesigner().Select({&placed});
+             Act("actUndo")->trigger(); // and the insert, while it is shown
+         }},
+        {"New", [this](QWidget&) { Act("actNew")->trigger(); }},
+        {"Open",
+         [this](QWidget&) {
+             const QString other = dir.filePath(QStringLiteral("other.skin"));
+             skin::SaveSkinToFile(*skin::NewSkinForm(), other);
+             window->Open(other);
+         }},
+        {"closing",
+         [this](QWidget&) {
+             answer = QMessageBox::No;
+             window->close();
+             window.reset();
+         },
+         false},
+    };
+    const skin::ClassInfo* classes[] = {&c::TuLable(), &c::TuStartBtton(), &c::TuWebBrowser()};
+    for (const Case& test : cases) {
+        for (const skin::ClassInfo* cls : classes) {
+            SCOPED_TRACE(std::string(test.name) + " of " + cls->name);
+            window.reset();
+            SetUp();
+            Act("actNew")->trigger();
+            auto* placed = qobject_cast<QWidget*>(Place(*cls, {40, 40}));
+            ASSERT_TRUE(placed);
+            Click(Form());
+            Click(*placed, {3, 3});
+            // the grid lays its rows out, as it has long done when a person presses a key
+            QCoreApplication::processEvents();
+            ASSERT_EQ(InspectedName(*window), placed->objectName());
+            test.free(*placed);
+            if (!test.formLeft) {
+                EXPECT_FALSE(window);
+                continue;
+            }
+            EXPECT_EQ(InspectedName(*window), Form().objectName());
+            EXPECT_EQ(window->ComponentList().count(),
+                      static_cast<int>(skin::SkinChildren(Form()).size()) + 1);
+            // what the operator does next reads the rows again
+            window->Inspector().Model().RefreshValues();
+            Act("actUndo")->trigger();
+            Act("actRedo")->trigger();
+        }
+    }
+}
+
+TEST_F(MainWindowOperatorTest, KeysOnTheDesignSurfaceStayTheDesigners) {
+    Act("actNew")->trigger();
+    auto* label = qobject_cast<QWidget*>(Place(c::TuLable(), {40, 40}));
+    ASSERT_TRUE(label);
+    const QString name = label->objectName();
+    Click(Form());
+    Click(*label, {2, 2});
+    QApplication::clipboard()->clear();
+    // chords, control keys and plain letters: none of them opens or fills a row of the grid
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_C, Qt::ControlModifier},
+        {Qt::Key_A, {}},
+        {Qt::Key_Tab, {}},
+        {Qt::Key_Return, {}},
+        {Qt::Key_Escape, {}},
+        {Qt::Key_Backspace, {}},
+        {Qt::Key_V, Qt::ControlModifier},
+    };
+    for (const auto& [key, mods] : keys) {
+        QTest::keyClick(label, key, mods);
+        EXPECT_TRUE(window->Inspector().findChildren<QLineEdit*>().isEmpty())
+            << QKeySequence(key | mods).toString().toStdString();
+    }
+    // Ctrl+C then Ctrl+V pasted a component, and the name was never typed over
+    EXPECT_EQ(skin::SkinChildren(Form()).size(), 2u);
+    EXPECT_EQ(label->objectName(), name);
+    // the next click commits nothing and asks nothing
+    Click(Form(), {300, 200});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(label->objectName(), name);
+    // typing into the grid still works once it has the focus
+    test::TypeIntoRow(window->Inspector(), QStringLiteral("名称"), QStringLiteral("Pasted"));
+    EXPECT_EQ(InspectedName(*window), QStringLiteral("Pasted"));
+}
+
+TEST_F(MainWindowOperatorTest, OpeningAndSavingASkinLosesNothing) {
+    // the sample, and a skin holding every class of the palette with an embedded file
+    const QString every = dir.filePath(QStringLiteral("every.skin"));
+    {
+        Act("actNew")->trigger();
+        int x = 0;
+        for (const PaletteEntry& entry : PaletteEntries()) {
+            if (!entry.componentClass)
+                continue;
+            ASSERT_TRUE(Place(*entry.componentClass, {4 + x % 600, 4 + x / 600 * 60}))
+                << entry.componentClass->name;
+            x += 110;
+        }
+        skin::TEmbeddedFileItem* item = Form().EmbeddedFiles().Add();
+        item->FileName = QStringLiteral("/data/patch.rar");
+        item->Path = QStringLiteral("$Data");
+        item->ZLib = true;
+        saved = {every};
+        ASSERT_TRUE(window->Save());
+    }
+    for (const QString& original : {QStringLiteral(KELP_DEMO_SKIN), every}) {
+        SCOPED_TRACE(original.toStdString());
+        window->Open(original);
+        ASSERT_EQ(window->FileName(), QFileInfo(original).absoluteFilePath());
+        const std::string before = StreamText(original);
+        // what the operator sees of the root before saving
+        const std::string rootName = ReadComponentTexts(before).front().name;
+        EXPECT_EQ(Form().objectName().toStdString(), rootName);
+        EXPECT_EQ(window->ComponentList().itemText(0).toStdString().find(rootName), 0u);
+        window->FormDesigner().Select({&Form()});
+        EXPECT_EQ(InspectedName(*window).toStdString(), rootName);
+
+        const QString again = dir.filePath(QStringLiteral("again.skin"));
+        saved = {again};
+        ASSERT_TRUE(window->Save(true));
+        EXPECT_EQ(StreamText(again), before);
+    }
+}
+
+} // namespace
+} // namespace kelp::studio
