@@ -1,5 +1,6 @@
 // What the operator sees of components placed from the palette and moved on the form.
 
+#include "designer/grab_handle.h"
 #include "designer_test_util.h"
 #include "skin/component.h"
 #include "skin/form.h"
@@ -172,6 +173,120 @@ TEST_F(PlacingTest, OutlinesAreForTheDesignerOnly) {
     const QImage bareForm = Form().grab().toImage();
     for (const QPoint corner : {label->geometry().topRight(), label->geometry().bottomLeft()})
         EXPECT_EQ(captioned.pixel(corner), bareForm.pixel(corner));
+}
+
+// At least one pixel of the control in each axis of its parent's client area.
+bool Reachable(const QWidget& control) {
+    const QRect inside = control.geometry().intersected(control.parentWidget()->rect());
+    return inside.width() >= 1 && inside.height() >= 1;
+}
+
+// QTest moves by points of the widget, which itself moves under the mouse: steer by the screen.
+void MoveTo(QWidget& w, QPoint global) {
+    QTest::mouseMove(&w, w.mapFromGlobal(global));
+}
+void ReleaseAt(QWidget& w, QPoint global) {
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, w.mapFromGlobal(global));
+}
+
+TEST_F(PlacingTest, AMoveDragKeepsTheControlsOnTheForm) {
+    QWidget* image = Place(c::TuImage(), {40, 40});
+    QWidget* button = Place(c::TuStartBtton(), {300, 300});
+    ASSERT_TRUE(image && button);
+    const QRect imageAt = image->geometry(), buttonAt = button->geometry();
+    Click(*image, {5, 5}, Qt::LeftButton, Qt::ShiftModifier); // both selected
+    ASSERT_EQ(Designer().SelectionCount(), 2);
+    const QPoint grip = image->mapToGlobal(QPoint(5, 5));
+
+    // far past each side; the group keeps its shape, the last one in stays at the edge
+    const struct {
+        QPoint by;
+        QPoint moved; // of the group, from where it was
+    } drags[] = {
+        {{-5000, 0}, {-imageAt.right(), 0}},
+        {{5000, 0}, {Form().width() - 1 - buttonAt.left(), 0}},
+        {{0, -5000}, {0, -imageAt.bottom()}},
+        {{0, 5000}, {0, Form().height() - 1 - buttonAt.top()}},
+        {{-5000, 5000}, {-imageAt.right(), Form().height() - 1 - buttonAt.top()}},
+    };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(testing::Message() << drag.by.x() << "," << drag.by.y());
+        QTest::mousePress(image, Qt::LeftButton, {}, {5, 5});
+        MoveTo(*image, grip + drag.by / 2);
+        MoveTo(*image, grip + drag.by);
+        ReleaseAt(*image, grip + drag.by);
+        EXPECT_TRUE(Reachable(*image));
+        EXPECT_TRUE(Reachable(*button));
+        EXPECT_EQ(image->geometry(), imageAt.translated(drag.moved));
+        EXPECT_EQ(button->geometry(), buttonAt.translated(drag.moved));
+        // the step undone and redone is the clamped one
+        const QRect dropped = image->geometry();
+        Designer().UndoStack().undo();
+        EXPECT_EQ(image->geometry(), imageAt);
+        EXPECT_EQ(button->geometry(), buttonAt);
+        Designer().UndoStack().redo();
+        EXPECT_EQ(image->geometry(), dropped);
+        Designer().UndoStack().undo();
+    }
+
+    // back from beyond the edge: the control waits for the mouse to come back to its grip
+    QTest::mousePress(image, Qt::LeftButton, {}, {5, 5});
+    MoveTo(*image, grip + QPoint(-5000, 0));
+    MoveTo(*image, grip + QPoint(-imageAt.right() - 20, 0));
+    EXPECT_EQ(image->x(), imageAt.x() - imageAt.right());
+    MoveTo(*image, grip + QPoint(-imageAt.right() + 10, 0));
+    EXPECT_EQ(image->x(), imageAt.x() - imageAt.right() + 10);
+    ReleaseAt(*image, grip + QPoint(-imageAt.right() + 10, 0));
+}
+
+TEST_F(PlacingTest, CtrlArrowRunsStopWhereTheControlWouldLeaveTheForm) {
+    QWidget* button = Place(c::TuCloseButton(), {4, 6});
+    ASSERT_TRUE(button);
+    const QRect placed = button->geometry();
+    const int steps = std::max(Form().width(), Form().height()) + 50;
+    const struct {
+        Qt::Key key;
+        QRect last;
+    } runs[] = {
+        {Qt::Key_Left, placed.translated(-placed.right(), 0)},
+        {Qt::Key_Up, placed.translated(0, -placed.bottom())},
+        {Qt::Key_Right, placed.translated(Form().width() - 1 - placed.left(), 0)},
+        {Qt::Key_Down, placed.translated(0, Form().height() - 1 - placed.top())},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::Message() << "key " << run.key);
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(&Form(), run.key, Qt::ControlModifier);
+        EXPECT_EQ(button->geometry(), run.last);
+        EXPECT_TRUE(Reachable(*button));
+        Designer().UndoStack().undo(); // a run is one step
+        EXPECT_EQ(button->geometry(), placed);
+    }
+}
+
+TEST_F(PlacingTest, ResizingLeavesTheControlOnTheForm) {
+    QWidget* image = Place(c::TuImage(), {40, 40});
+    ASSERT_TRUE(image);
+    // mostly past the left edge, one column of it still on the form
+    for (int i = 0; i < 40 + image->width() - 1; ++i)
+        QTest::keyClick(&Form(), Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(image->geometry().right(), 0);
+    ASSERT_EQ(image->width(), 105);
+    const QRect before = image->geometry();
+    designer::THandlePoint* right = nullptr;
+    for (auto* handle : Form().findChildren<designer::THandlePoint*>())
+        if (handle->isVisible() && handle->Direct() == designer::THandlePointDirect::hpdRight)
+            right = handle;
+    ASSERT_TRUE(right);
+    QTest::mousePress(right, Qt::LeftButton, {}, {2, 2});
+    QTest::mouseMove(right, {-60, 2});
+    QTest::mouseRelease(right, Qt::LeftButton, {}, {-60, 2});
+    EXPECT_TRUE(Reachable(*image));
+    EXPECT_EQ(image->geometry(), before);
+    // nor narrower from the keyboard
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&Form(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(image->geometry(), before);
 }
 
 } // namespace
