@@ -2,6 +2,7 @@
 
 #include "designer/component_editor.h"
 #include "designer/custom_designer.h"
+#include "designer/keep_reachable.h"
 #include "designer/nonvisual_icon.h"
 #include "designer/properties_manager.h"
 #include "designer/undo_commands.h"
@@ -16,7 +17,9 @@
 #include <QPainter>
 #include <QRubberBand>
 
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace kelp::designer {
 namespace {
@@ -228,19 +231,28 @@ void TCustomDesigner::MouseMove(QWidget& sender, QMouseEvent& event) {
     if (FDragging && FDraggingControl) {
         if (Locked)
             return;
-        const QPoint now = Global(event);
-        const QPoint delta = now - FBeforDragPos;
         QWidget* parent = FDraggingControl->parentWidget();
+        std::vector<QWidget*> moved;
+        std::vector<QRect> bounds;
         for (QObject* item : FSelection.Items()) {
             auto* control = qobject_cast<QWidget*>(item);
             if (!control) {
                 FSelection.Remove(item);
                 continue;
             }
-            if (control != FDesignForm && control->parentWidget() == parent)
-                control->move(control->pos() + delta);
+            if (control != FDesignForm && control->parentWidget() == parent) {
+                moved.push_back(control);
+                bounds.push_back(control->geometry());
+            }
         }
-        FBeforDragPos = now;
+        QPoint delta = Global(event) - FBeforDragPos;
+        if (parent)
+            delta = ReachableDelta(bounds, parent->rect(), delta);
+        for (QWidget* control : moved)
+            control->move(control->pos() + delta);
+        // what the edge held back is not taken: the group follows again once the mouse is back
+        // where it would be had the form been endless
+        FBeforDragPos += delta;
     } else if (FSelecting && FBand) {
         const QRect band = QRect(FPointStart, Global(event)).normalized();
         FBand->setGeometry(QRect(FBand->parentWidget()->mapFromGlobal(band.topLeft()),
@@ -368,6 +380,8 @@ void TCustomDesigner::HandleMove(THandlePoint& handle, QMouseEvent& event) {
         left();
         break;
     }
+    if (const QWidget* parent = control->parentWidget())
+        r = ReachableResize(control->geometry(), r, parent->rect());
     control->setGeometry(r);
     // the handle being dragged keeps the mouse, so the handles stay and follow the control
     ShowGrabHandle(true);
@@ -408,19 +422,25 @@ void TCustomDesigner::KeyDown(QWidget& sender, QKeyEvent& event) {
             controls.emplace_back(control);
             before.push_back(control->geometry());
         }
+        QPoint step = key == Qt::Key_Left    ? QPoint(-1, 0)
+                      : key == Qt::Key_Right ? QPoint(1, 0)
+                      : key == Qt::Key_Up    ? QPoint(0, -1)
+                                             : QPoint(0, 1);
+        // the selection moves as one: a step that would take any of it off stops all of it
+        for (QWidget* control : SelectedControls())
+            if (const QWidget* parent = control->parentWidget())
+                step = ReachableDelta(std::array{control->geometry()}, parent->rect(), step);
         for (QWidget* control : SelectedControls()) {
             QRect r = control->geometry();
             if (ctrl) {
-                const QPoint step = key == Qt::Key_Left    ? QPoint(-1, 0)
-                                    : key == Qt::Key_Right ? QPoint(1, 0)
-                                    : key == Qt::Key_Up    ? QPoint(0, -1)
-                                                           : QPoint(0, 1);
                 r.translate(step);
             } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && r.width() > 2) {
                 r.setWidth(r.width() + (key == Qt::Key_Left ? -1 : 1));
             } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && r.height() > 2) {
                 r.setHeight(r.height() + (key == Qt::Key_Up ? -1 : 1));
             }
+            if (const QWidget* parent = control->parentWidget(); parent && !ctrl)
+                r = ReachableResize(control->geometry(), r, parent->rect());
             control->setGeometry(r);
         }
         PushGeometry(ctrl ? QStringLiteral("移动") : QStringLiteral("改变大小"), controls, before,

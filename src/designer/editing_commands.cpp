@@ -71,6 +71,11 @@ QObject* TCustomDesigner::InsertNewComponent(const skin::ClassInfo& cls, QPoint 
     QObject* component = made.release(); // owned by the container from here on
     component->setObjectName(UniqueName(QString::fromStdString(cls.name)));
     if (auto* control = qobject_cast<QWidget*>(component)) {
+        // sized now, before it is shown: a widget shown without a size shrinks to its hint,
+        // which for a label without a caption is a few pixels
+        if (const skin::TuComponent* made = skin::AsComponent(component);
+            made && made->InsertSize().isValid())
+            control->resize(made->InsertSize());
         control->move(at);
         control->show();
     } else {

@@ -2,6 +2,8 @@
 
 #include "skin/reflect.h"
 
+#include <QSize>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -24,6 +26,10 @@ public:
 
     // Sent once the whole document has been read.
     virtual void Loaded() {}
+
+    // The size a control placed from the palette starts at, large enough to be seen and picked;
+    // empty: the designer leaves the size alone. Skins read from a document keep their own.
+    virtual QSize InsertSize() const { return {}; }
 
     Value Stored(std::string_view name, const Value& fallback) const;
     void Store(std::string_view name, Value value);

@@ -1,5 +1,6 @@
 #include "skin/image.h"
 
+#include "skin/design_outline.h"
 #include "skin/key_colour.h"
 #include "skin/skin_classes.h"
 
@@ -83,8 +84,11 @@ void TuImage::Loaded() {
 
 void TuImage::paintEvent(QPaintEvent*) {
     const QImage frame = ShownImage();
-    if (frame.isNull())
+    if (frame.isNull()) {
+        if (Designing())
+            PaintDesignOutline(*this, DesignCaption(*this));
         return;
+    }
     QPainter painter(this);
     QSize size = frame.size();
     if (Stretch) {

@@ -44,6 +44,7 @@ public:
 
     void Loaded() override;
     void SetDesigning(bool designing) override;
+    QSize InsertSize() const override { return {105, 105}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "skin/image_button.h"
 
+#include "skin/design_outline.h"
 #include "skin/form.h"
 #include "skin/iu_application.h"
 #include "skin/skin_classes.h"
@@ -70,8 +71,11 @@ const Picture& TuImageButton::CurrentPicture() const {
 
 void TuImageButton::paintEvent(QPaintEvent*) {
     const QImage& image = CurrentPicture().Image();
-    if (image.isNull())
+    if (image.isNull()) {
+        if (Designing())
+            PaintDesignOutline(*this, DesignCaption(*this));
         return;
+    }
     QPainter painter(this);
     painter.drawImage(QPoint((width() - image.width()) / 2, (height() - image.height()) / 2),
                       image);

@@ -28,6 +28,8 @@ public:
     // The button's action after the base click; exceptions reach the caller.
     virtual void Click() {}
 
+    QSize InsertSize() const override { return {100, 32}; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     QSize sizeHint() const override;

@@ -12,9 +12,12 @@ class TuLable : public QLabel, public TuComponent {
 public:
     explicit TuLable(QWidget* parent = nullptr);
     const ClassInfo& Class() const override;
+    // Fitted to the caption, or to the text shown for an empty one.
+    QSize InsertSize() const override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The label the launcher prints its status messages on.

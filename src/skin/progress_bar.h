@@ -25,6 +25,8 @@ public:
     std::string Style = "pbsBlue";
     TW7ProgressBarColors Colors = TW7ProgressBarColors::Defaults();
 
+    QSize InsertSize() const override { return {150, 17}; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

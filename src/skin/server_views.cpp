@@ -5,6 +5,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace kelp::skin {
 
 TuTreeView::TuTreeView(QWidget* parent)
@@ -35,6 +37,14 @@ void SetListColor(QWidget& list, std::int64_t color) {
     QPalette p = list.palette();
     p.setColor(QPalette::Base, types::ToQColor(color));
     list.setPalette(p);
+}
+
+QSize TuTreeView::InsertSize() const {
+    return {200, 240}; // room for a dozen servers
+}
+
+QSize TuServerCombobox::InsertSize() const {
+    return {145, std::max(24, sizeHint().height())};
 }
 
 const ClassInfo& TuTreeView::Class() const {

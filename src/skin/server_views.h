@@ -13,6 +13,7 @@ class TuTreeView : public QTreeWidget, public TuComponent {
 public:
     explicit TuTreeView(QWidget* parent = nullptr);
     const ClassInfo& Class() const override;
+    QSize InsertSize() const override;
 };
 
 // The server drop-down, drawn by its owner with items of varying height.
@@ -21,6 +22,7 @@ class TuServerCombobox : public QComboBox, public TuComponent {
 public:
     explicit TuServerCombobox(QWidget* parent = nullptr);
     const ClassInfo& Class() const override;
+    QSize InsertSize() const override;
 };
 
 // Background colour of the list part, as the platform's Color property.

@@ -30,6 +30,8 @@ public:
     // The shown page's title; empty before.
     QString Title() const;
 
+    QSize InsertSize() const override { return {320, 200}; }
+
 signals:
     void LoadFinished(bool ok);
 
