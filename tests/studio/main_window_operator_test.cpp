@@ -182,13 +182,14 @@ TEST_F(MainWindowOperatorTest, OpeningAndSavingASkinLosesNothing) {
     const QString every = dir.filePath(QStringLiteral("every.skin"));
     {
         Act("actNew")->trigger();
-        int x = 0;
+        window->ResizeForm({1400, 1040}); // room for each at its own place
+        int placed = 0;
         for (const PaletteEntry& entry : PaletteEntries()) {
             if (!entry.componentClass)
                 continue;
-            ASSERT_TRUE(Place(*entry.componentClass, {4 + x % 600, 4 + x / 600 * 60}))
-                << entry.componentClass->name;
-            x += 110;
+            const QPoint at(4 + placed % 4 * 340, 4 + placed / 4 * 256);
+            ASSERT_TRUE(Place(*entry.componentClass, at)) << entry.componentClass->name;
+            ++placed;
         }
         skin::TEmbeddedFileItem* item = Form().EmbeddedFiles().Add();
         item->FileName = QStringLiteral("/data/patch.rar");
