@@ -1,5 +1,6 @@
 #include "skin/server_views.h"
 
+#include "skin/design_outline.h"
 #include "skin/skin_classes.h"
 #include "skin/types.h"
 
@@ -45,6 +46,13 @@ QSize TuTreeView::InsertSize() const {
 
 QSize TuServerCombobox::InsertSize() const {
     return {145, std::max(24, sizeHint().height())};
+}
+
+void TuTreeView::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    // a list the launcher fills is an empty white box while designed: show what it is
+    if (Designing() && topLevelItemCount() == 0)
+        PaintDesignOutline(*viewport(), DesignCaption(*this));
 }
 
 const ClassInfo& TuTreeView::Class() const {

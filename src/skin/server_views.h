@@ -14,6 +14,9 @@ public:
     explicit TuTreeView(QWidget* parent = nullptr);
     const ClassInfo& Class() const override;
     QSize InsertSize() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The server drop-down, drawn by its owner with items of varying height.

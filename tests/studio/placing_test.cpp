@@ -100,6 +100,12 @@ TEST_P(PlacedComponentTest, IsSeenAndUsableOnceDeselected) {
             changed += shown.pixel(x, y) != empty.pixel(x, y);
     // at least its outline, dashed or not
     EXPECT_GE(changed, bounds.width() + bounds.height()) << cls.name;
+    // and lines or text darker than the form, not a pale box that merely hides the grid
+    int ink = 0;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+        for (int x = bounds.left(); x <= bounds.right(); ++x)
+            ink += qGray(shown.pixel(x, y)) < 200;
+    EXPECT_GE(ink, std::min(bounds.width(), bounds.height())) << cls.name;
 }
 
 std::vector<Usable> PaletteClasses() {
