@@ -1,0 +1,107 @@
+// The inspector as the operator meets it in the main window: the form's own rows, the font
+// dialog with its colour, the colour list and the split between names and values.
+
+#include "designer_test_util.h"
+#include "inspector_test_util.h"
+#include "skin/form.h"
+#include "skin/skin_classes.h"
+#include "skin/skin_file.h"
+#include "studio/form_design_container.h"
+#include "studio/inspector/inspector_model.h"
+#include "studio/main_window.h"
+#include "studio/palette.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace kelp::studio {
+namespace {
+
+namespace c = skin::classes;
+using designer::test::Click;
+
+class MainWindowInspectorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        StudioPrompts p;
+        p.saveFile = [this](QWidget*, const QString&, const QString&, const QString&) {
+            return saveAs;
+        };
+        p.askSave = [](QWidget*) { return QMessageBox::No; };
+        p.inform = [this](QWidget*, const QString&, const QString& text) {
+            messages.push_back(text);
+        };
+        window = std::make_unique<TFRMSkinStudio>(QStringLiteral(KELP_TEST_LOGIN), p,
+                                                  dir.filePath(QStringLiteral("SkinStudio.ini")));
+        window->FormDesigner().ShowPopupEditor = false; // a menu would wait for a choice
+        window->show();
+        window->Action(QStringLiteral("actNew"))->trigger();
+    }
+
+    skin::TuForm& Form() { return *window->SkinForm(); }
+    TcxAdvRTTIInspector& Inspector() { return window->Inspector(); }
+    // Chooses cls on the palette and presses on the form at "at".
+    QWidget* Place(const skin::ClassInfo& cls, QPoint at) {
+        TComponentPalette& palette = window->Palette();
+        QTest::mouseClick(palette.viewport(), Qt::LeftButton, {},
+                          palette.visualItemRect(palette.ItemOf(&cls)).center());
+        Click(Form(), at);
+        return qobject_cast<QWidget*>(window->FormDesigner().GetSelection(0));
+    }
+    int Steps() { return window->FormDesigner().UndoStack().index(); }
+
+    QTemporaryDir dir;
+    QString saveAs;
+    std::vector<QString> messages;
+    std::unique_ptr<TFRMSkinStudio> window;
+};
+
+// The form's size is its client size; 宽 and 高 type it, as one step each, and the surface
+// around the form follows.
+TEST_F(MainWindowInspectorTest, TheFormsSizeIsTypedIntoWidthAndHeight) {
+    Click(Form(), {5, 5}); // nothing chosen on the palette: the press selects the form
+    ASSERT_EQ(window->FormDesigner().GetSelection(0), &Form());
+    const QStringList rows = Inspector().RowNames();
+    ASSERT_TRUE(rows.contains(QStringLiteral("宽"))) << rows.join(',').toStdString();
+    ASSERT_TRUE(rows.contains(QStringLiteral("高")));
+    EXPECT_EQ(Inspector().RowValue(QStringLiteral("宽")), QString::number(Form().width()));
+    EXPECT_EQ(Inspector().RowValue(QStringLiteral("高")), QString::number(Form().height()));
+
+    const QSize before = Form().size();
+    const int steps = Steps();
+    const QPoint range = window->FormContainer().ScrollRange();
+    test::TypeIntoRow(Inspector(), QStringLiteral("宽"), QStringLiteral("1900"));
+    test::TypeIntoRow(Inspector(), QStringLiteral("高"), QStringLiteral("1200"));
+    EXPECT_EQ(Form().size(), QSize(1900, 1200));
+    EXPECT_EQ(Steps(), steps + 2);
+    EXPECT_TRUE(window->Changed());
+    // the surface scrolls over the whole of the larger form
+    TFormDesignContainer& surface = window->FormContainer();
+    const QSize shown = surface.viewport()->size();
+    EXPECT_GT(surface.ScrollRange().x(), 1900 - shown.width());
+    EXPECT_GT(surface.ScrollRange().y(), 1200 - shown.height());
+    EXPECT_EQ(surface.horizontalScrollBar()->maximum(), surface.ScrollRange().x());
+
+    window->Action(QStringLiteral("actUndo"))->trigger();
+    window->Action(QStringLiteral("actUndo"))->trigger();
+    EXPECT_EQ(Form().size(), before);
+    EXPECT_EQ(window->FormContainer().ScrollRange(), range);
+    EXPECT_EQ(Inspector().RowValue(QStringLiteral("宽")), QString::number(before.width()));
+
+    // what is typed is what is saved
+    test::TypeIntoRow(Inspector(), QStringLiteral("宽"), QStringLiteral("640"));
+    saveAs = dir.filePath(QStringLiteral("sized.skn"));
+    ASSERT_TRUE(window->Save());
+    skin::TuForm stored;
+    skin::LoadSkinFromFile(stored, saveAs);
+    EXPECT_EQ(stored.width(), 640);
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
+} // namespace kelp::studio
