@@ -1,6 +1,8 @@
 // The inspector as the operator meets it in the main window: the form's own rows, the font
 // dialog with its colour, the colour list and the split between names and values.
 
+#include "designer/font_dialog.h"
+#include "designer/platform_editors.h"
 #include "designer_test_util.h"
 #include "inspector_test_util.h"
 #include "skin/form.h"
@@ -11,9 +13,13 @@
 #include "studio/main_window.h"
 #include "studio/palette.h"
 
+#include <QApplication>
+#include <QFontDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -101,6 +107,60 @@ TEST_F(MainWindowInspectorTest, TheFormsSizeIsTypedIntoWidthAndHeight) {
     skin::LoadSkinFromFile(stored, saveAs);
     EXPECT_EQ(stored.width(), 640);
     EXPECT_TRUE(messages.empty());
+}
+
+// What the operator does in the font dialog once it is up: a colour, bold, OK.
+void ChooseRedBoldWhenTheFontDialogOpens() {
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<designer::TFontColorDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ChooseRedBoldWhenTheFontDialogOpens(); // not up yet
+            return;
+        }
+        designer::SetColorChooser([](const QColor&) { return std::optional<QColor>(Qt::red); });
+        dialog->ColorButton()->click();
+        designer::SetColorChooser({});
+        QFont bold(QStringLiteral("DejaVu Sans"));
+        bold.setBold(true);
+        dialog->FontChooser()->setCurrentFont(bold);
+        dialog->OkButton()->click();
+    });
+}
+
+// A label's text colour is chosen in the font dialog with its font: one step, undone as one,
+// and saved with the skin.
+TEST_F(MainWindowInspectorTest, TheFontDialogSetsTheTextColourAsOneStep) {
+    QWidget* label = Place(c::TuLable(), {40, 40});
+    ASSERT_TRUE(label);
+    const QString name = label->objectName();
+    const skin::PropInfo& color = *c::TFont().FindProp("Color");
+    const skin::Value before = color.get(*label);
+    const int steps = Steps();
+
+    ChooseRedBoldWhenTheFontDialogOpens();
+    test::ClickRowDialog(Inspector(), QStringLiteral("字体设置"));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_EQ(label->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(color.get(*label), skin::Value(std::int64_t{0x0000FF}));
+    EXPECT_EQ(Inspector().RowValue(QStringLiteral("字体设置")), QStringLiteral("(字体)"));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_TRUE(window->Changed());
+
+    window->Action(QStringLiteral("actUndo"))->trigger();
+    EXPECT_EQ(color.get(*label), before);
+    EXPECT_FALSE(label->font().bold());
+    window->Action(QStringLiteral("actRedo"))->trigger();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    saveAs = dir.filePath(QStringLiteral("coloured.skn"));
+    ASSERT_TRUE(window->Save());
+    skin::TuForm stored;
+    skin::LoadSkinFromFile(stored, saveAs);
+    QWidget* read = stored.findChild<QWidget*>(name);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(color.get(*read), skin::Value(std::int64_t{0x0000FF}));
+    EXPECT_EQ(read->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 } // namespace
