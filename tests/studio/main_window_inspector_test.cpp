@@ -13,8 +13,12 @@
 #include "studio/main_window.h"
 #include "studio/palette.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontDialog>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -161,6 +165,67 @@ TEST_F(MainWindowInspectorTest, TheFontDialogSetsTheTextColourAsOneStep) {
     ASSERT_TRUE(read);
     EXPECT_EQ(color.get(*read), skin::Value(std::int64_t{0x0000FF}));
     EXPECT_EQ(read->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// The colour row's list names every colour with a swatch of it, and its popup shows the
+// names whole however narrow the cell.
+TEST_F(MainWindowInspectorTest, TheColourListShowsWholeNamesWithSwatches) {
+    ASSERT_TRUE(Place(c::TuTreeView(), {20, 40}));
+    const QModelIndex colour = Inspector().ValueIndex(QStringLiteral("背景色"));
+    Inspector().setCurrentIndex(colour);
+    if (!Inspector().indexWidget(colour))
+        Inspector().edit(colour);
+    auto* combo = Inspector().indexWidget(colour)->findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    const int clRed = combo->findText(QStringLiteral("clRed"));
+    ASSERT_GE(clRed, 0);
+    int longest = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        SCOPED_TRACE(combo->itemText(i).toStdString());
+        const QImage swatch = combo->itemIcon(i).pixmap(combo->iconSize()).toImage();
+        ASSERT_FALSE(swatch.isNull());
+        longest =
+            std::max(longest, combo->view()->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    }
+    const QImage red = combo->itemIcon(clRed).pixmap(combo->iconSize()).toImage();
+    EXPECT_EQ(red.pixelColor(red.width() / 2, red.height() / 2), QColor(Qt::red));
+
+    combo->showPopup();
+    QWidget* popup = combo->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_GT(popup->width(), combo->width());
+    EXPECT_GE(combo->view()->viewport()->width(), longest + combo->iconSize().width());
+    combo->hidePopup();
+}
+
+// Names take the room they need and values the rest; a split the operator drags stays.
+TEST_F(MainWindowInspectorTest, NamesTakeWhatTheyNeedAndTheOperatorsSplitStays) {
+    ASSERT_TRUE(Place(c::TuURLButton(), {20, 40}));
+    TcxAdvRTTIInspector& grid = Inspector();
+    QHeaderView* header = grid.header();
+    ASSERT_TRUE(header->isVisible()) << "no split the operator can move";
+    int widest = 0;
+    for (const QString& row : grid.RowNames())
+        widest = std::max(widest, grid.fontMetrics().horizontalAdvance(row));
+    const int names = grid.columnWidth(TInspectorModel::NameColumn);
+    EXPECT_GE(names, widest);
+    EXPECT_LE(names, widest + 3 * grid.indentation());
+    EXPECT_EQ(grid.columnWidth(TInspectorModel::ValueColumn), grid.viewport()->width() - names);
+
+    // the operator drags the split to the right
+    const QPoint grip(header->sectionViewportPosition(TInspectorModel::NameColumn) + names - 1,
+                      header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, grip);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(grip + QPoint(40, 0)),
+                     QPointF(header->viewport()->mapToGlobal(grip + QPoint(40, 0))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(header->viewport(), &drag);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, grip + QPoint(40, 0));
+    ASSERT_EQ(grid.columnWidth(TInspectorModel::NameColumn), names + 40);
+    // and keeps it over other selections
+    Click(Form(), {300, 250});
+    ASSERT_EQ(window->FormDesigner().GetSelection(0), &Form());
+    EXPECT_EQ(grid.columnWidth(TInspectorModel::NameColumn), names + 40);
 }
 
 } // namespace
