@@ -2,8 +2,9 @@
 
 #include "designer/list_properties.h"
 #include "skin/component.h"
+#include "skin/types.h"
 
-#include <QFontDialog>
+#include <QApplication>
 #include <QFontInfo>
 
 #include <algorithm>
@@ -18,13 +19,52 @@ TFontChooser& FontChooser() {
     return chooser;
 }
 
-std::optional<QFont> ChooseFont(const QFont& initial) {
+std::optional<TFontChoice> ChooseFont(const TFontChoice& initial) {
     if (FontChooser())
         return FontChooser()(initial);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial);
-    return ok ? std::optional<QFont>(chosen) : std::nullopt;
+    return TFontColorDialog::Execute(initial, QApplication::activeWindow());
 }
+
+int PixelSize(const QFont& font) {
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+skin::SetValue StyleOf(const QFont& font) {
+    skin::SetValue style;
+    if (font.bold())
+        style.members.push_back("fsBold");
+    if (font.italic())
+        style.members.push_back("fsItalic");
+    if (font.underline())
+        style.members.push_back("fsUnderline");
+    if (font.strikeOut())
+        style.members.push_back("fsStrikeOut");
+    return style;
+}
+
+// A stored colour keeps its system colour while the operator chose what it shows as.
+std::int64_t StoredColor(const QColor& color) {
+    return static_cast<std::int64_t>(color.red()) | (color.green() << 8) | (color.blue() << 16);
+}
+
+// Ends the group of edits it began, however the edits end.
+class TEditGroup {
+public:
+    TEditGroup(IDesigner* designer, const QString& text)
+        : designer_(designer) {
+        if (designer_)
+            designer_->BeginEditGroup(text);
+    }
+    ~TEditGroup() {
+        if (designer_)
+            designer_->EndEditGroup();
+    }
+    TEditGroup(const TEditGroup&) = delete;
+    TEditGroup& operator=(const TEditGroup&) = delete;
+
+private:
+    IDesigner* designer_;
+};
 
 } // namespace
 
@@ -56,10 +96,11 @@ TPropertyAttributes TFontProperty::OwnAttributes() const {
     return {A::paSubProperties, A::paDialog, A::paMultiSelect, A::paReadOnly};
 }
 
-QFont TFontProperty::CurrentFont() const {
-    QFont font;
+TFontChoice TFontProperty::CurrentChoice(int index) const {
+    TFontChoice choice;
+    QFont& font = choice.font;
     const skin::ClassInfo* cls = GetPropType()->classType;
-    const QObject& instance = *FPropList.front().instance;
+    const QObject& instance = *FPropList[static_cast<std::size_t>(index)].instance;
     auto read = [&](const char* name) -> skin::Value {
         const skin::PropInfo* p = cls ? cls->FindProp(name) : nullptr;
         return p && p->get ? p->get(instance) : skin::Value{};
@@ -80,7 +121,10 @@ QFont TFontProperty::CurrentFont() const {
         font.setUnderline(has("fsUnderline"));
         font.setStrikeOut(has("fsStrikeOut"));
     }
-    return font;
+    const skin::Value color = read("Color");
+    if (const auto* c = std::get_if<std::int64_t>(&color))
+        choice.color = skin::types::ToQColor(*c);
+    return choice;
 }
 
 void TFontProperty::WriteSub(const char* name, const skin::Value& value) {
@@ -104,23 +148,32 @@ void TFontProperty::WriteSub(const char* name, const skin::Value& value) {
 }
 
 void TFontProperty::Edit() {
-    const auto chosen = ChooseFont(CurrentFont());
+    const auto chosen = ChooseFont(CurrentChoice(0));
     if (!chosen)
         return;
-    WriteSub("Name", chosen->family().toStdString());
-    const int pixels =
-        chosen->pixelSize() > 0 ? chosen->pixelSize() : QFontInfo(*chosen).pixelSize();
-    WriteSub("Height", std::int64_t{-pixels});
-    skin::SetValue style;
-    if (chosen->bold())
-        style.members.push_back("fsBold");
-    if (chosen->italic())
-        style.members.push_back("fsItalic");
-    if (chosen->underline())
-        style.members.push_back("fsUnderline");
-    if (chosen->strikeOut())
-        style.members.push_back("fsStrikeOut");
-    WriteSub("Style", style);
+    const QFont& font = chosen->font;
+    const int pixels = PixelSize(font);
+    const skin::SetValue style = StyleOf(font);
+    // only what the dialog changed is written, so an untouched system colour stays one
+    bool name = false, height = false, styles = false, color = false;
+    for (int i = 0; i < PropCount(); ++i) {
+        const TFontChoice now = CurrentChoice(i);
+        name = name || now.font.family() != font.family();
+        height = height || PixelSize(now.font) != pixels;
+        styles = styles || StyleOf(now.font).members != style.members;
+        color = color || (chosen->color.isValid() && now.color.rgb() != chosen->color.rgb());
+    }
+    if (!name && !height && !styles && !color)
+        return;
+    const TEditGroup step(FDesigner, QStringLiteral("字体设置"));
+    if (name)
+        WriteSub("Name", font.family().toStdString());
+    if (height)
+        WriteSub("Height", std::int64_t{-pixels});
+    if (styles)
+        WriteSub("Style", style);
+    if (color)
+        WriteSub("Color", StoredColor(chosen->color));
 }
 
 QString TComponentProperty::ReferencedName(int index) const {

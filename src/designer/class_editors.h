@@ -3,9 +3,8 @@
 // Editors of properties that stand for other objects: nested classes such as Font and
 // Margins, and references to other components.
 
+#include "designer/font_dialog.h"
 #include "designer/property_editor.h"
-
-#include <QFont>
 
 #include <optional>
 
@@ -22,8 +21,8 @@ protected:
     QString ValueText() const override;
 };
 
-// The font dialog; tests put their own answer here. Empty: QFontDialog.
-using TFontChooser = std::function<std::optional<QFont>(const QFont& initial)>;
+// The font dialog; tests put their own answer here. Empty: TFontColorDialog.
+using TFontChooser = std::function<std::optional<TFontChoice>(const TFontChoice& initial)>;
 void SetFontChooser(TFontChooser chooser);
 
 class TFontProperty : public TClassProperty {
@@ -36,7 +35,8 @@ protected:
     TPropertyAttributes OwnAttributes() const override;
 
 private:
-    QFont CurrentFont() const;
+    // The font and text colour of the pair at index.
+    TFontChoice CurrentChoice(int index) const;
     void WriteSub(const char* name, const skin::Value& value);
 };
 

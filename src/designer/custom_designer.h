@@ -188,6 +188,8 @@ public:
     void ValidateRename(const QObject& component, const QString& newName) const override;
     void SetPropertyValue(const std::vector<QObject*>& instances, const std::string& path,
                           const skin::Value& value) override;
+    void BeginEditGroup(const QString& text) override { FUndoStack.beginMacro(text); }
+    void EndEditGroup() override { FUndoStack.endMacro(); }
     void Revert(QObject& instance, const std::string& path) override;
 
     // Handles report their mouse here.

@@ -62,6 +62,9 @@ public:
     // the component name) as one undoable edit; raises what the setter raises, changing nothing.
     virtual void SetPropertyValue(const std::vector<QObject*>& instances, const std::string& path,
                                   const skin::Value& value) = 0;
+    // Edits made between the two are one step of the history, named text.
+    virtual void BeginEditGroup(const QString& text) { static_cast<void>(text); }
+    virtual void EndEditGroup() {}
     // What a property editor's Revert hands over for each instance and property.
     virtual void Revert(QObject& instance, const std::string& path) = 0;
 };

@@ -15,13 +15,6 @@ TColorChooser& ColorChooser() {
     return chooser;
 }
 
-std::optional<QColor> ChooseColor(const QColor& initial) {
-    if (ColorChooser())
-        return ColorChooser()(initial);
-    const QColor chosen = QColorDialog::getColor(initial);
-    return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
-}
-
 // The name of a value among the type's named values, or nothing.
 std::optional<std::int64_t> NamedValue(const skin::TypeInfo& type, const QString& text) {
     for (const auto& [name, value] : type.namedValues)
@@ -149,6 +142,13 @@ const skin::TypeInfo& ShortCutType() {
 
 void SetColorChooser(TColorChooser chooser) {
     ColorChooser() = std::move(chooser);
+}
+
+std::optional<QColor> ChooseColor(const QColor& initial, QWidget* parent) {
+    if (ColorChooser())
+        return ColorChooser()(initial);
+    const QColor chosen = QColorDialog::getColor(initial, parent);
+    return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
 }
 
 TPropertyAttributes TColorProperty::OwnAttributes() const {

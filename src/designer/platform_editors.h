@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace kelp::designer {
 
 // The designer's own types for values the skin tables do not have.
@@ -19,6 +21,8 @@ const skin::TypeInfo& ShortCutType();    // modifier bits and a virtual key, 16 
 // The colour dialog; tests put their own answer here. Empty: QColorDialog.
 using TColorChooser = std::function<std::optional<QColor>(const QColor& initial)>;
 void SetColorChooser(TColorChooser chooser);
+// The colour dialog, or what a test put in its place.
+std::optional<QColor> ChooseColor(const QColor& initial, QWidget* parent = nullptr);
 
 class TColorProperty : public TIntegerProperty {
 public:

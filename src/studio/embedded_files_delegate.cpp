@@ -2,9 +2,32 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QStyle>
 
 namespace kelp::studio {
+namespace {
+
+// The "…" of the button, drawn in the line edit's text colour: an action on a line edit shows
+// only its icon, never its text.
+QIcon EllipsisIcon(const QLineEdit& line) {
+    const qreal ratio = line.devicePixelRatioF();
+    const int side = line.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &line);
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont bold = line.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(line.palette().color(QPalette::Text));
+    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QStringLiteral("…"));
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 EmbeddedFilesDelegate::EmbeddedFilesDelegate(Hooks hooks, QObject* parent)
     : QStyledItemDelegate(parent)
@@ -17,8 +40,9 @@ QWidget* EmbeddedFilesDelegate::createEditor(QWidget* parent, const QStyleOption
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line && index.column() == 0 && hooks_.chooseFile) {
         // owned by the line edit
-        QAction* browse = line->addAction(QIcon(), QLineEdit::TrailingPosition);
-        browse->setText(QStringLiteral("..."));
+        QAction* browse = line->addAction(EllipsisIcon(*line), QLineEdit::TrailingPosition);
+        browse->setText(QStringLiteral("…"));
+        browse->setToolTip(QStringLiteral("选择资源文件"));
         browse->setObjectName(QStringLiteral("browse"));
         const QPersistentModelIndex at(index);
         // Qt's createEditor is const, its closeEditor signal is not

@@ -1,4 +1,5 @@
 #include "designer/class_editors.h"
+#include "designer/font_dialog.h"
 #include "designer/ordinal_editors.h"
 #include "designer/platform_editors.h"
 #include "designer/string_editors.h"
@@ -10,6 +11,9 @@
 #include "skin/skin_classes.h"
 #include "skin/types.h"
 
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QPushButton>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -386,23 +390,102 @@ TEST_F(EditorRules, DialogsStoreWhatWasChosen) {
     SetColorChooser({});
 
     test::DesignerStub designer(form);
-    SetFontChooser([](const QFont& initial) {
-        QFont f = initial;
-        f.setFamily("WenQuanYi Micro Hei");
-        f.setPixelSize(20);
-        f.setBold(true);
-        return std::optional<QFont>(f);
+    // the dialog answers with the font and colour it opened on: nothing to write
+    bool opened = false;
+    SetFontChooser([&opened](const TFontChoice& initial) {
+        opened = true;
+        EXPECT_EQ(initial.color, skin::types::ToQColor(skin::types::clWindowText));
+        return std::optional<TFontChoice>(initial);
     });
     const auto font =
         MakeEditor(E_<TFontProperty>(), {&label}, *c::TuLable().FindProp("Font"), &designer);
     font->Edit();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(designer.edits.empty());
+
+    SetFontChooser([](const TFontChoice& initial) {
+        TFontChoice f = initial;
+        f.font.setFamily("WenQuanYi Micro Hei");
+        f.font.setPixelSize(20);
+        f.font.setBold(true);
+        f.color = QColor(0x12, 0x34, 0x56);
+        return std::optional<TFontChoice>(f);
+    });
+    font->Edit();
     SetFontChooser({});
-    ASSERT_EQ(designer.edits.size(), 3u);
+    ASSERT_EQ(designer.edits.size(), 4u);
     EXPECT_EQ(designer.edits[0].path, "Font.Name");
     EXPECT_EQ(designer.edits[1].path, "Font.Height");
     EXPECT_EQ(designer.edits[1].value, skin::Value(std::int64_t{-20}));
     EXPECT_EQ(designer.edits[2].value, skin::Value(skin::SetValue{{"fsBold"}}));
+    EXPECT_EQ(designer.edits[3].path, "Font.Color");
+    EXPECT_EQ(designer.edits[3].value, skin::Value(std::int64_t{0x563412}));
     EXPECT_TRUE(label.font().bold());
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+}
+
+// A family with an upright and a bold face, as the font chooser lists them.
+QString FamilyWithBold() {
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::styles(family).contains(QStringLiteral("Bold")) &&
+            QFontDatabase::styles(family).size() > 1)
+            return family;
+    return {};
+}
+
+// The font rows' own dialog: Qt's font chooser and the colour the platform's dialog had.
+TEST_F(EditorRules, FontDialogChoosesTheColourWithTheFont) {
+    const QString family = FamilyWithBold();
+    ASSERT_FALSE(family.isEmpty()) << "no font with a bold face on this machine";
+    for (const QString& start : {family, QStringLiteral("WenQuanYi Micro Hei")}) {
+        // confirmed untouched, the font is what it was, whatever the chooser's lists made of it
+        QFont initial(start);
+        initial.setPixelSize(14);
+        TFontColorDialog untouched({initial, QColor(Qt::blue)});
+        const TFontChoice same = untouched.Choice();
+        EXPECT_EQ(same.font.family(), start);
+        EXPECT_EQ(same.font.pixelSize(), 14);
+        EXPECT_FALSE(same.font.italic());
+        EXPECT_FALSE(same.font.bold());
+        EXPECT_EQ(same.color, QColor(Qt::blue));
+    }
+    QFont initial(family);
+    initial.setPixelSize(15);
+    TFontColorDialog dialog({initial, QColor(Qt::blue)});
+    dialog.show();
+    // no buttons of the embedded dialog: one OK for the whole
+    for (const QPushButton* button : dialog.FontChooser()->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+
+    std::optional<QColor> answer = std::nullopt;
+    QColor offered;
+    SetColorChooser([&](const QColor& at) {
+        offered = at;
+        return answer;
+    });
+    dialog.ColorButton()->click(); // cancelled
+    EXPECT_EQ(offered, QColor(Qt::blue));
+    EXPECT_EQ(dialog.Choice().color, QColor(Qt::blue));
+    answer = QColor(0xc0, 0x10, 0x20);
+    dialog.ColorButton()->click();
+    SetColorChooser({});
+    EXPECT_EQ(dialog.Choice().color, QColor(0xc0, 0x10, 0x20));
+    // the button shows the colour it stands for
+    const QImage swatch =
+        dialog.ColorButton()->icon().pixmap(dialog.ColorButton()->iconSize()).toImage();
+    EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(0xc0, 0x10, 0x20));
+
+    QFont bold(family);
+    bold.setBold(true);
+    bold.setPointSize(20);
+    dialog.FontChooser()->setCurrentFont(bold);
+    dialog.OkButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const TFontChoice chosen = dialog.Choice();
+    EXPECT_TRUE(chosen.font.bold());
+    EXPECT_FALSE(chosen.font.italic());
+    EXPECT_EQ(chosen.font.family(), family);
+    EXPECT_EQ(chosen.font.pixelSize(), qRound(20 * dialog.logicalDpiY() / 72.0));
 }
 
 } // namespace

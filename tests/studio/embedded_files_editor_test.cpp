@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
@@ -254,6 +255,14 @@ TEST_F(EmbeddedFilesEditorTest, TheFileCellsEllipsisOpensTheChooser) {
     line->setText(QStringLiteral("half typed"));
     auto* browse = line->findChild<QAction*>(QStringLiteral("browse"));
     ASSERT_NE(browse, nullptr);
+    // the button shows its "…", not an empty icon
+    const QImage mark = browse->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(mark.isNull());
+    int ink = 0;
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            ink += qAlpha(mark.pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(ink, 2);
     browse->trigger();
     QApplication::processEvents();
     QApplication::processEvents();

@@ -227,9 +227,11 @@ TEST_F(InspectorTest, FontRowShowsFixedTextAndChangesOnlyThroughItsDialog) {
     EXPECT_FALSE(inspector->model()->hasChildren(value.siblingAtColumn(0)));
 
     ASSERT_FALSE(label.font().bold());
-    QFont chosen = label.font();
-    chosen.setBold(true);
-    designer::SetFontChooser([chosen](const QFont&) { return std::optional<QFont>(chosen); });
+    designer::SetFontChooser([](const designer::TFontChoice& initial) {
+        designer::TFontChoice chosen = initial;
+        chosen.font.setBold(true);
+        return std::optional<designer::TFontChoice>(chosen);
+    });
     inspector->edit(value);
     QWidget* editor = inspector->indexWidget(value);
     ASSERT_TRUE(editor);

@@ -1,16 +1,23 @@
 #include "studio/inspector/inspector_delegate.h"
 
 #include "designer/custom_designer.h"
+#include "skin/types.h"
 #include "studio/inspector/inspector_model.h"
 #include "studio/inspector/skin_presentation.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace kelp::studio {
 namespace {
@@ -32,6 +39,30 @@ QComboBox* ComboOf(QWidget* editor) {
     if (auto* combo = qobject_cast<QComboBox*>(editor))
         return combo;
     return editor->findChild<QComboBox*>();
+}
+
+// The colour list as the platform's colour combo drew it: each identifier beside a swatch of
+// its colour, and a popup wide enough for the longest, however narrow the cell.
+void ShowColorSwatches(QComboBox& combo, const skin::TypeInfo& type) {
+    const int side = std::max(8, combo.fontMetrics().height() - 2);
+    combo.setIconSize({side, side});
+    for (int i = 0; i < combo.count(); ++i) {
+        const QString text = combo.itemText(i);
+        for (const auto& [name, value] : type.namedValues) {
+            if (text.compare(QString::fromStdString(name), Qt::CaseInsensitive) != 0)
+                continue;
+            QPixmap swatch(side, side);
+            swatch.fill(skin::types::ToQColor(value));
+            QPainter frame(&swatch);
+            frame.setPen(Qt::darkGray);
+            frame.drawRect(0, 0, side - 1, side - 1);
+            combo.setItemIcon(i, QIcon(swatch));
+            break;
+        }
+    }
+    QAbstractItemView* list = combo.view();
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + scrollBar);
 }
 
 bool IsCheckRow(const TInspectorModel& model, const QModelIndex& index) {
@@ -69,6 +100,8 @@ QWidget* TInspectorDelegate::DialogEditor(QWidget* parent, const QModelIndex& in
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(FModel.ValueTexts(index));
+        if (const skin::TypeInfo* type = FModel.Record(index)->Property().GetPropType())
+            ShowColorSwatches(*combo, *type);
         connect(combo, &QComboBox::activated, box, [this, box] { Finish(box); });
         connect(combo->lineEdit(), &QLineEdit::returnPressed, box, [this, box] { Finish(box); });
         layout->addWidget(combo, 1);

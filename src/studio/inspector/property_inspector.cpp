@@ -1,6 +1,7 @@
 #include "studio/inspector/property_inspector.h"
 
 #include "designer/custom_designer.h"
+#include "designer/selections.h"
 #include "studio/inspector/inspector_delegate.h"
 #include "studio/inspector/inspector_model.h"
 #include "studio/inspector/picture_property.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 
 namespace kelp::studio {
 
@@ -19,15 +21,20 @@ TcxAdvRTTIInspector::TcxAdvRTTIInspector(designer::TCustomDesigner& host, QWidge
     , FDelegate(std::make_unique<TInspectorDelegate>(*FModel, host)) {
     setModel(FModel.get());
     setItemDelegate(FDelegate.get());
-    setHeaderHidden(true);
     setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
+    // the header is the split between names and values the operator drags
     header()->setStretchLastSection(true);
+    header()->setSectionsMovable(false);
     header()->resizeSection(TInspectorModel::NameColumn, 200);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == TInspectorModel::NameColumn && !FSizingNames)
+            FNamesSplitKept = true;
+    });
 
     FModel->SetWarning([this](const QString& text) { Warn(text); });
     connect(FModel.get(), &TInspectorModel::editValueChanged, this,
@@ -51,6 +58,9 @@ TcxAdvRTTIInspector::TcxAdvRTTIInspector(designer::TCustomDesigner& host, QWidge
     });
     // the designer refreshes its manager too; these keep the grid right should it not
     connect(&host, &designer::TCustomDesigner::modified, this, [this] { Refresh(); });
+    // the designed components go once design ends: no row may still read them
+    connect(&host, &designer::TCustomDesigner::quitDesign, this,
+            [this] { FManager.SetSelection(designer::TRDesignderSelections{}); });
     connect(&host.UndoStack(), &QUndoStack::indexChanged, this, [this] { Refresh(); });
 
     // the platform registered the skin's editors at start-up; we do it with the first grid
@@ -116,6 +126,11 @@ void TcxAdvRTTIInspector::ExpandOpened(const QModelIndex& parent) {
 void TcxAdvRTTIInspector::RebuildRows() {
     FModel->Rebuild();
     ExpandOpened({});
+    // names as wide as they need, the rest to values, until the operator moves the split
+    if (!FNamesSplitKept && FModel->rowCount() > 0) {
+        const QScopedValueRollback sizing(FSizingNames, true);
+        resizeColumnToContents(TInspectorModel::NameColumn);
+    }
 }
 
 void TcxAdvRTTIInspector::Refresh() {

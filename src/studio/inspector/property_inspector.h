@@ -72,6 +72,8 @@ private:
     std::unique_ptr<TInspectorModel> FModel;
     std::unique_ptr<TInspectorDelegate> FDelegate;
     TInspectorWarning FWarning;
+    bool FSizingNames = false;    // the grid itself sizes the name column
+    bool FNamesSplitKept = false; // the operator has moved the split
 };
 
 } // namespace kelp::studio

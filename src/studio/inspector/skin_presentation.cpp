@@ -72,7 +72,9 @@ void RegisterSkinPresentation(TuPresentationRegistry& registry) {
     Add(registry, &c::TControl(), windowedRows);
     // The form's table does not descend from TControl as the platform's form did, so it takes
     // the control and windowed rows itself; the platform's TCustomForm rows are TuCustomForm's.
+    // A form stores its client size, not its outer one, so that is what its 宽 and 高 edit.
     Add(registry, &c::TForm(), controlRows);
+    Add(registry, &c::TForm(), {{"ClientWidth", "宽", K::Plain}, {"ClientHeight", "高", K::Plain}});
     Add(registry, &c::TForm(), windowedRows);
     Add(registry, &c::TuCustomForm(),
         {{"AlphaBlend", "透明显示", K::CheckBox},
