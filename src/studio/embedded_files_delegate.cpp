@@ -1,11 +1,15 @@
 #include "studio/embedded_files_delegate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace kelp::studio {
 namespace {
@@ -75,6 +79,48 @@ void EmbeddedFilesDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
         }
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+QRect EmbeddedFilesDelegate::BrowseButtonRect(const QStyleOptionViewItem& option,
+                                              const QModelIndex& index) const {
+    if (index.column() != 0 || !hooks_.chooseFile)
+        return {};
+    const int side = std::min(option.rect.height(), option.fontMetrics.height() + 6);
+    return QRect(option.rect.right() - side + 1, option.rect.top(), side, option.rect.height());
+}
+
+void EmbeddedFilesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const QRect button = BrowseButtonRect(option, index);
+    if (button.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem text = option;
+    text.rect.setRight(button.left() - 1);
+    QStyledItemDelegate::paint(painter, text, index);
+    QStyleOptionButton look;
+    look.rect = button;
+    look.text = QStringLiteral("…");
+    look.state = option.state | QStyle::State_Raised;
+    look.palette = option.palette;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &look, painter, widget);
+}
+
+bool EmbeddedFilesDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                        const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            BrowseButtonRect(option, index).contains(mouse->position().toPoint())) {
+            hooks_.chooseFile(index.row());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 bool EmbeddedFilesDelegate::CommitOpenEditor() {

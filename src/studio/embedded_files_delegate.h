@@ -23,6 +23,13 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    // The file cell shows its "…" button while not edited too, and a click on it chooses.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    // Where a cell's "…" button is drawn; empty for cells without one.
+    QRect BrowseButtonRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
 

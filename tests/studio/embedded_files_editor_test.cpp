@@ -273,6 +273,35 @@ TEST_F(EmbeddedFilesEditorTest, TheFileCellsEllipsisOpensTheChooser) {
     EXPECT_EQ(ReadEmbeddedFiles(files)[1].fileName, rar);
 }
 
+TEST_F(EmbeddedFilesEditorTest, TheEllipsisShowsAndChoosesWithoutEditing) {
+    const QString wil = MakeFile(QStringLiteral("Hum.wil"), 10);
+    chosen = {wil};
+    TLoginEmbFilesEditor editor(files, nullptr, Prompts());
+    editor.show();
+    QTableWidget* tree = editor.FilesTree();
+    const QRect cell = tree->visualItemRect(tree->item(0, TLoginEmbFilesEditor::FileNameColumn));
+    // no editor open: the cell's right end still shows a button with its mark
+    ASSERT_TRUE(tree->viewport()->findChildren<QLineEdit*>().isEmpty());
+    const QImage shown = tree->viewport()->grab(cell).toImage();
+    const QImage plain =
+        tree->viewport()
+            ->grab(tree->visualItemRect(tree->item(0, TLoginEmbFilesEditor::PathColumn)))
+            .toImage();
+    const QRect end(shown.width() - cell.height(), 0, cell.height(), shown.height());
+    int ink = 0;
+    for (int y = end.top(); y <= end.bottom(); ++y)
+        for (int x = end.left(); x <= end.right(); ++x)
+            ink += qGray(shown.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 2);
+    EXPECT_NE(shown.copy(end), plain.copy(end.translated(plain.width() - shown.width(), 0)));
+    // one click on it chooses, as the button of an open editor does
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.right() - cell.height() / 2, cell.center().y()));
+    QApplication::processEvents();
+    EXPECT_EQ(editor.Rows()[0].fileName, wil);
+    EXPECT_TRUE(editor.BtnSave()->isEnabled());
+}
+
 TEST_F(EmbeddedFilesEditorTest, PathsFollowTheLauncherRules) {
     struct Case {
         QString path;
