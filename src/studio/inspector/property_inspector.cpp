@@ -1,7 +1,6 @@
 #include "studio/inspector/property_inspector.h"
 
 #include "designer/custom_designer.h"
-#include "designer/selections.h"
 #include "studio/inspector/inspector_delegate.h"
 #include "studio/inspector/inspector_model.h"
 #include "studio/inspector/picture_property.h"
@@ -58,9 +57,6 @@ TcxAdvRTTIInspector::TcxAdvRTTIInspector(designer::TCustomDesigner& host, QWidge
     });
     // the designer refreshes its manager too; these keep the grid right should it not
     connect(&host, &designer::TCustomDesigner::modified, this, [this] { Refresh(); });
-    // the designed components go once design ends: no row may still read them
-    connect(&host, &designer::TCustomDesigner::quitDesign, this,
-            [this] { FManager.SetSelection(designer::TRDesignderSelections{}); });
     connect(&host.UndoStack(), &QUndoStack::indexChanged, this, [this] { Refresh(); });
 
     // the platform registered the skin's editors at start-up; we do it with the first grid
