@@ -15,6 +15,7 @@ constexpr int kMargin = 4;
 TPreviewCloseMark::TPreviewCloseMark(QWidget& window)
     : QToolButton(&window) {
     setObjectName(QStringLiteral("previewClose"));
+    setText(QStringLiteral("×"));
     setToolTip(QStringLiteral("关闭预览 (Esc)"));
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
