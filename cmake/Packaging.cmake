@@ -28,8 +28,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # loaded at run time, so the library scan cannot see them: curl for every download, Qt's
-# platform plugins for any window, the browser engine's helper process for the news page
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, qt6-qpa-plugins, libqt6webenginecore6-bin")
+# platform plugins for any window, the browser engine's helper process for the news page, Qt's
+# Chinese texts for its dialogs and buttons
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libcurl4, qt6-qpa-plugins, libqt6webenginecore6-bin, qt6-translations-l10n")
 # Login reads RAR archives through this library when it is there (Debian's non-free part)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libunrar5, wine")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

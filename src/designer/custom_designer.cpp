@@ -418,8 +418,15 @@ QString TCustomDesigner::GetConfigDirectory() const {
 void TCustomDesigner::ValidateRename(const QObject& component, const QString& newName) const {
     if (newName.isEmpty())
         return;
+    // a name that is not an identifier is not "taken": the operator must hear what is wrong
+    if (!IsValidIdent(newName))
+        throw EDesignPropertyError(
+            QStringLiteral(
+                "“%1”不是有效的组件名称：名称须以字母或下划线开头，只含字母、数字和下划线")
+                .arg(newName)
+                .toStdString());
     const QObject* other = GetComponent(newName);
-    if (!IsValidIdent(newName) || (other && other != &component))
+    if (other && other != &component)
         throw EDesignPropertyError(
             QStringLiteral("A component named %1 already exists").arg(newName).toStdString());
 }

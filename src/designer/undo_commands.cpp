@@ -2,6 +2,7 @@
 
 #include "base/format_error.h"
 #include "designer/custom_designer.h"
+#include "designer/presentation.h"
 #include "skin/form.h"
 #include "skin/skin_classes.h"
 #include "skin/skin_stream.h"
@@ -18,6 +19,20 @@ std::vector<int> IdsOf(const std::vector<GeometryChange>& changes) {
     for (const GeometryChange& c : changes)
         ids.push_back(c.id);
     return ids;
+}
+
+// The property as the inspector names it ("左边距", not "Left"), so the undo menu reads as the
+// operator edited; the stream's name where no presentation gives another.
+QString DisplayName(const TCustomDesigner& designer, const std::vector<int>& ids,
+                    const std::string& path) {
+    const QObject* first = ids.empty() ? nullptr : designer.FindById(ids.front());
+    const skin::TuComponent* component = first ? skin::AsComponent(first) : nullptr;
+    if (component)
+        if (const std::optional<TuPresentation> shown =
+                TuPresentationRegistry::Default().Find(component->Class(), path);
+            shown && !shown->displayName.isEmpty())
+            return shown->displayName;
+    return QString::fromStdString(path);
 }
 
 } // namespace
@@ -81,7 +96,7 @@ PropertyCommand::PropertyCommand(TCustomDesigner& designer, std::vector<int> ids
     , from_(std::move(from))
     , to_(std::move(to))
     , typing_(designer.PropertyTypingRun()) {
-    setText(QString::fromStdString(path_));
+    setText(DisplayName(designer, ids_, path_));
 }
 
 void PropertyCommand::undo() {

@@ -387,6 +387,12 @@ void TFormDesignContainer::paintEvent(QPaintEvent* event) {
 
 void TFormDesignContainer::PaintRulers(QPainter& painter, const QRect& visible) const {
     const int frame = FShowFrame ? FFrameSize : 0;
+    // the rulers are the window's, not the surface's: in the theme's colours, so that their
+    // ink always stands out from what it is drawn on, dark themes included
+    painter.fillRect(QRect(visible.left(), 0, visible.width(), FRulerWidth.y()),
+                     palette().color(QPalette::Window));
+    painter.fillRect(QRect(0, visible.top(), FRulerWidth.x(), visible.height()),
+                     palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
     const int labelRoom = painter.fontMetrics().horizontalAdvance(QStringLiteral("00000"));

@@ -10,17 +10,22 @@
 #include "studio/inspector/skin_presentation.h"
 #include "studio/launcher_generation.h"
 #include "studio/palette.h"
+#include "studio/preview_close_mark.h"
 #include "studio/status_panels.h"
 #include "studio/studio_settings.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSaveFile>
@@ -29,14 +34,20 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
 
 namespace kelp::studio {
 namespace {
 
-const QString kCaption = QStringLiteral("登陆器皮肤编辑");
-const QString kCaptionPrefix = QStringLiteral("登陆器皮肤编辑 - ");
+// "[*]" is where the window shows that the skin has unsaved changes
+const QString kCaption = QStringLiteral("登陆器皮肤编辑[*]");
+const QString kCaptionPrefix = QStringLiteral("登陆器皮肤编辑[*] - ");
+const QSize kWindowSize(1331, 695);
+// how far each preview stands from the designed form, and from the preview before it
+constexpr int kPreviewOffset = 48;
+constexpr int kPreviewCascade = 28;
 const QString kVersion = QStringLiteral("版本: 2020.02.28");
 
 void RegisterNamesOnce() {
@@ -45,6 +56,32 @@ void RegisterNamesOnce() {
         return true;
     }();
     (void)named;
+}
+
+QRect KeptOn(QRect area, const QRect& available) {
+    area.moveRight(std::min(area.right(), available.right()));
+    area.moveBottom(std::min(area.bottom(), available.bottom()));
+    area.moveLeft(std::max(area.left(), available.left()));
+    area.moveTop(std::max(area.top(), available.top()));
+    return area;
+}
+
+// area kept on the screen, then moved step cascades on: towards the bottom right where there
+// is room, back towards the top left where there is none, so a small screen cascades too.
+QRect CascadedOnScreen(QRect area, int step, const QRect& available) {
+    area = KeptOn(area, available);
+    const int by = kPreviewCascade * step;
+    const int dx = area.right() + by <= available.right() ? by : -by;
+    const int dy = area.bottom() + by <= available.bottom() ? by : -by;
+    return KeptOn(area.translated(dx, dy), available);
+}
+
+// The skin file among dropped or dragged data: one local file, or none.
+QString DroppedSkin(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().front();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
 } // namespace
@@ -85,9 +122,15 @@ TFRMSkinStudio::TFRMSkinStudio(QString templateFile, StudioPrompts prompts, QStr
     // made when it opens: an entry chosen in it must outlive its own Open
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
 
-    resize(1331, 695);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    setAcceptDrops(true);
+    resize(kWindowSize);
+    const WindowLayout layout = ReadWindowLayout(settingsFile_);
+    if (layout.geometry.isEmpty() || !restoreGeometry(layout.geometry))
+        FitToScreen(true);
+    else
+        FitToScreen(false);
+    if (!layout.state.isEmpty())
+        restoreState(layout.state);
 }
 
 TFRMSkinStudio::~TFRMSkinStudio() {
@@ -112,12 +155,15 @@ void TFRMSkinStudio::BuildActions() {
     };
     QAction* actNew = make("actNew", "新建皮肤", true, [this] { New(); });
     actNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    actNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     QAction* actOpen = make("actOpen", "打开皮肤", true, [this] { OpenAsked(); });
     actOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    actOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     QAction* actSave = make("actSave", "保存皮肤", false, [this] { Save(); });
     actSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     actSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QAction* actSaveAs = make("actSaveAs", "另存为...", false, [this] { Save(true); });
+    actSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QAction* actPreview = make("actPreview", "预览皮肤效果", false, [this] { Preview(); });
     actPreview->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
     actPreview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
@@ -132,6 +178,8 @@ void TFRMSkinStudio::BuildActions() {
     actRuler->setChecked(true);
     QAction* actClose = make("actClose", "关闭", true, [this] { close(); });
     actClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    actClose->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     auto* compileMenu = new QMenu(QStringLiteral("编译"), this); // owned by the window
     compileMenu->addAction(actTest);
@@ -186,10 +234,10 @@ void TFRMSkinStudio::BuildActions() {
     bar->addSeparator();
     bar->addAction(actClose);
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("文件"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     file->addAction(actNew);
     file->addAction(actOpen);
-    recentMenu_ = file->addMenu(QStringLiteral("最近打开的皮肤"));
+    recentMenu_ = file->addMenu(QStringLiteral("最近打开的皮肤(&R)"));
     file->addAction(actSave);
     file->addAction(actSaveAs);
     file->addSeparator();
@@ -200,7 +248,7 @@ void TFRMSkinStudio::BuildActions() {
     file->addAction(actClose);
 
     // the designer takes the editing keys itself while the form has the focus
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑"));
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
     QAction* undo = designer_.UndoStack().createUndoAction(this, QStringLiteral("撤销"));
     undo->setObjectName(QStringLiteral("actUndo"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -210,11 +258,28 @@ void TFRMSkinStudio::BuildActions() {
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
-    edit->addAction(QStringLiteral("剪切"), this, [this] { designer_.Cut(); });
-    edit->addAction(QStringLiteral("复制"), this, [this] { designer_.Copy(); });
-    edit->addAction(QStringLiteral("粘贴"), this, [this] { designer_.Paste(); });
-    edit->addAction(QStringLiteral("删除"), this, [this] { designer_.Delete(); });
-    edit->addAction(QStringLiteral("全选"), this, [this] { designer_.SelectAll(); });
+    // The designer answers Ctrl+X/C/V and Del on the form itself; the menu shows the keys, and
+    // takes them only while it has the focus itself, so one press never runs a command twice.
+    const auto editing = [&](const char* name, const char* caption, QKeySequence key,
+                             const std::function<void()>& run) {
+        QAction* action = make(name, caption, false, run);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        edit->addAction(action);
+        return action;
+    };
+    editing("actCut", "剪切(&T)", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { designer_.Cut(); });
+    editing("actCopy", "复制(&C)", QKeySequence(Qt::CTRL | Qt::Key_C),
+            [this] { designer_.Copy(); });
+    editing("actPaste", "粘贴(&P)", QKeySequence(Qt::CTRL | Qt::Key_V),
+            [this] { designer_.Paste(); });
+    editing("actDelete", "删除(&D)", QKeySequence(Qt::Key_Delete), [this] { designer_.Delete(); });
+    editing("actSelectAll", "全选(&A)", QKeySequence(Qt::CTRL | Qt::Key_A),
+            [this] { designer_.SelectAll(); });
+    // the clipboard changes outside the window too: asked again when the menu opens
+    connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditCommands(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { UpdateEditCommands(); });
 }
 
 void TFRMSkinStudio::BuildDocks() {
@@ -274,8 +339,10 @@ void TFRMSkinStudio::ConnectDesigner() {
     // the designer takes the form's keys before anyone else sees them
     connect(&designer_, &designer::TCustomDesigner::keyDown, this,
             [this](QWidget*, QKeyEvent* event) { keyboardPanel_->NoteKey(*event); });
-    connect(&designer_, &designer::TCustomDesigner::selectionChange, this,
-            [this] { UpdateSelectionCommands(); });
+    connect(&designer_, &designer::TCustomDesigner::selectionChange, this, [this] {
+        UpdateSelectionCommands();
+        UpdateEditCommands();
+    });
     connect(&designer_, &designer::TCustomDesigner::formSizeChange, this, [this] {
         if (!FFormContainer->IsDragging()) {
             FFormContainer->AdjustScroll();
@@ -338,16 +405,21 @@ void TFRMSkinStudio::New() {
 void TFRMSkinStudio::Open(const QString& fileName) {
     if (!QFileInfo(fileName).isFile())
         return;
+    // the skin under design stays as it was when the file cannot be read
+    if (QFile file(fileName); !file.open(QIODevice::ReadOnly)) {
+        prompts_.inform(this, QStringLiteral("打开皮肤"),
+                        QStringLiteral("无法读取文件 %1：%2").arg(fileName, file.errorString()));
+        return;
+    }
     auto form = std::make_unique<skin::TuForm>();
     form->SetDesigning(true);
     skin::LoadReport report;
     try {
         report = skin::LoadSkinFromFile(*form, fileName);
-    } catch (const std::exception& e) {
-        // the skin under design stays as it was
-        prompts_.inform(
-            this, QStringLiteral("打开皮肤"),
-            QStringLiteral("无法打开皮肤 %1：%2").arg(fileName, QString::fromUtf8(e.what())));
+    } catch (const std::exception&) {
+        // what the reader stumbled on ("zlib: data error") tells the operator nothing
+        prompts_.inform(this, QStringLiteral("打开皮肤"),
+                        QStringLiteral("%1 不是登陆器皮肤文件，或者文件已经损坏。").arg(fileName));
         return;
     }
     FFileName = QFileInfo(fileName).absoluteFilePath();
@@ -374,9 +446,8 @@ bool TFRMSkinStudio::Save(bool askName) {
         return false;
     QString name = FFileName;
     if (askName || name.isEmpty())
-        name = prompts_.saveFile(this, QStringLiteral("保存皮肤"),
-                                 QStringLiteral("登陆器皮肤文件 (*.skn);;所有文件 (*)"),
-                                 QStringLiteral("skn"));
+        name =
+            prompts_.saveFile(this, QStringLiteral("保存皮肤"), SkinFileFilter(), SkinFileSuffix());
     if (name.isEmpty())
         return false;
     // written beside the old file and renamed over it, so a failed save leaves the old skin
@@ -418,8 +489,18 @@ skin::TuForm* TFRMSkinStudio::Preview() {
     preview->setObjectName(QLatin1Char('_') + QUuid::createUuid()
                                                   .toString(QUuid::WithoutBraces)
                                                   .replace(QLatin1Char('-'), QLatin1Char('_')));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        preview->move(screen->availableGeometry().center() - preview->rect().center());
+    // Beside the designed form, each new one a step further, so that a preview is seen to
+    // open; the skin's own centring would put every one exactly over the last.
+    preview->SetPosition("poDesigned");
+    new TPreviewCloseMark(*preview); // owned by the preview
+    const auto open = std::count_if(previews_.begin(), previews_.end(),
+                                    [](const QPointer<skin::TuForm>& p) { return !p.isNull(); });
+    QRect area(form_->mapToGlobal(QPoint(kPreviewOffset, kPreviewOffset)), preview->size());
+    if (const QScreen* screen = this->screen())
+        area = CascadedOnScreen(area, static_cast<int>(open % 8), screen->availableGeometry());
+    else
+        area.translate(QPoint(kPreviewCascade, kPreviewCascade) * static_cast<int>(open % 8));
+    preview->move(area.topLeft());
     preview->show();
     skin::TuForm* shown = preview.release(); // owned by the window, freed when closed
     previews_.emplace_back(shown);
@@ -539,11 +620,17 @@ void TFRMSkinStudio::UpdateSelectionCommands() {
         action->setEnabled(group);
 }
 
+void TFRMSkinStudio::UpdateEditCommands() {
+    const bool copy = form_ && designer_.CanCopyElements();
+    for (const char* name : {"actCut", "actCopy", "actDelete"})
+        Action(QString::fromUtf8(name))->setEnabled(copy);
+    Action(QStringLiteral("actPaste"))->setEnabled(form_ && designer_.CanPasteElements());
+    Action(QStringLiteral("actSelectAll"))->setEnabled(form_ != nullptr);
+}
+
 void TFRMSkinStudio::UpdateTitle() {
-    if (FFileName.isEmpty())
-        setWindowTitle(kCaption + (FChanged ? QStringLiteral(" *") : QString()));
-    else
-        setWindowTitle(kCaptionPrefix + FFileName + (FChanged ? QStringLiteral(" *") : QString()));
+    setWindowTitle(FFileName.isEmpty() ? kCaption : kCaptionPrefix + FFileName);
+    setWindowModified(FChanged);
 }
 
 void TFRMSkinStudio::Remember(const QString& fileName) {
@@ -554,7 +641,75 @@ void TFRMSkinStudio::Remember(const QString& fileName) {
 void TFRMSkinStudio::FillRecentMenu() {
     recentMenu_->clear();
     for (const QString& name : recent_)
-        recentMenu_->addAction(name, this, [this, name] { Open(name); });
+        recentMenu_->addAction(name, this, [this, name] { OpenRecent(name); });
+}
+
+void TFRMSkinStudio::OpenRecent(const QString& fileName) {
+    if (QFileInfo(fileName).isFile()) {
+        Open(fileName);
+        return;
+    }
+    recent_ = ForgetRecentFile(settingsFile_, fileName);
+    recentMenu_->setEnabled(!recent_.isEmpty());
+    prompts_.inform(
+        this, QStringLiteral("打开皮肤"),
+        QStringLiteral("皮肤文件 %1 已经不存在，已从最近打开的皮肤中移除。").arg(fileName));
+}
+
+bool TFRMSkinStudio::MaySetSkinAside() {
+    if (!FChanged)
+        return true;
+    switch (prompts_.askSave(this)) {
+    case QMessageBox::Yes:
+        return Save();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFRMSkinStudio::FitToScreen(bool centre) {
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // the window system's frame is known once the window is shown; showEvent fits again then
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize room = available.size() - frame;
+    const QSize fitted = size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room));
+    if (fitted != size())
+        resize(fitted);
+    QRect area(frameGeometry().topLeft(), fitted + frame);
+    if (centre || !available.contains(area)) {
+        area.moveCenter(available.center());
+        move(area.topLeft());
+    }
+}
+
+void TFRMSkinStudio::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // the window system's frame is known now: the whole window, title bar and all, must fit
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        const QScreen* screen = this->screen();
+        if (screen && !screen->availableGeometry().contains(frameGeometry()))
+            FitToScreen(false);
+    }
+}
+
+void TFRMSkinStudio::dragEnterEvent(QDragEnterEvent* event) {
+    if (!generating_ && !DroppedSkin(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFRMSkinStudio::dropEvent(QDropEvent* event) {
+    const QString file = DroppedSkin(event->mimeData());
+    if (generating_ || file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    if (QFileInfo(file).isFile() && MaySetSkinAside())
+        Open(file);
 }
 
 void TFRMSkinStudio::closeEvent(QCloseEvent* event) {
@@ -562,23 +717,12 @@ void TFRMSkinStudio::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!FChanged) {
-        event->accept();
-        return;
-    }
-    switch (prompts_.askSave(this)) {
-    case QMessageBox::Yes:
-        if (Save())
-            event->accept();
-        else
-            event->ignore();
-        return;
-    case QMessageBox::No:
-        event->accept();
-        return;
-    default:
+    if (!MaySetSkinAside()) {
         event->ignore();
+        return;
     }
+    event->accept();
+    WriteWindowLayout(settingsFile_, {saveGeometry(), saveState()});
 }
 
 } // namespace kelp::studio

@@ -67,6 +67,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // a skin file dropped on the window opens, as Open would
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildActions();
@@ -76,7 +80,14 @@ private:
     void Show(std::unique_ptr<skin::TuForm> form);
     void SetChanged(bool changed);
     void UpdateSelectionCommands();
+    void UpdateEditCommands();
     void UpdateTitle();
+    // Never larger than the available part of the screen; centred on it when asked, or when
+    // it stands partly off it.
+    void FitToScreen(bool centre);
+    // True when the changed skin may be replaced: saved, or the operator let it go.
+    bool MaySetSkinAside();
+    void OpenRecent(const QString& fileName);
     void Remember(const QString& fileName);
     void FillRecentMenu();
     QString Generate(bool release, const QString& title);
@@ -98,6 +109,7 @@ private:
     QLabel* statusText_ = nullptr;                  // the status bar's panels, owned by it
     TKeyboardStatePanel* keyboardPanel_ = nullptr;
     bool generating_ = false;
+    bool shownOnce_ = false;
     std::vector<QAction*> selectionCommands_; // owned by the window
     QStringList recent_;
     std::vector<QPointer<skin::TuForm>> previews_; // owned by the window, freed when closed

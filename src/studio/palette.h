@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QListWidget>
+#include <QPalette>
 
 #include <vector>
 
@@ -18,8 +19,9 @@ struct PaletteEntry {
 // The palette's seventeen entries, in the order an operator first sees them.
 const std::vector<PaletteEntry>& PaletteEntries();
 
-// A 32 by 32 picture of what the class shows on a launcher.
-QIcon PaletteIcon(const skin::ClassInfo* componentClass);
+// A 32 by 32 picture of what the class shows on a launcher, drawn to stand out on a list of
+// those colours.
+QIcon PaletteIcon(const skin::ClassInfo* componentClass, const QPalette& colours = QPalette());
 
 // The palette of launcher components: full-width entries with captions and pictures, which the
 // operator may drag into another order. Choosing one only names the class to place next.
@@ -32,6 +34,12 @@ public:
 
 signals:
     void componentChosen(const skin::ClassInfo* componentClass);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void PaintIcons();
 };
 
 } // namespace kelp::studio

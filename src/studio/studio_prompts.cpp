@@ -6,11 +6,19 @@
 
 namespace kelp::studio {
 
+QString SkinFileFilter() {
+    return QStringLiteral("登陆器皮肤文件 (*.skin *.skn);;所有文件 (*)");
+}
+
+QString SkinFileSuffix() {
+    return QStringLiteral("skin");
+}
+
 StudioPrompts StudioPrompts::Interactive() {
     StudioPrompts prompts;
     prompts.openSkin = [](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, QStringLiteral("打开皮肤"), QString(),
-                                            QStringLiteral("登陆器皮肤文件 (*.skn);;所有文件 (*)"));
+                                            SkinFileFilter());
     };
     prompts.saveFile = [](QWidget* parent, const QString& caption, const QString& filter,
                           const QString& suffix) {

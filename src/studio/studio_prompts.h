@@ -12,6 +12,11 @@ class QWidget;
 
 namespace kelp::studio {
 
+// Skins are saved as ".skin"; the dialogs also show ".skn" files, the name earlier versions
+// saved under.
+QString SkinFileFilter();
+QString SkinFileSuffix();
+
 // Every question SkinStudio's main window puts to the operator, so that a scripted run can
 // answer them. Interactive() asks with the usual dialogs.
 struct StudioPrompts {

@@ -18,6 +18,9 @@ namespace {
 
 const QString kConfig = QStringLiteral("Config");
 const QString kRecent = QStringLiteral("Recent");
+const QString kWindow = QStringLiteral("Window");
+const QString kGeometry = QStringLiteral("Geometry");
+const QString kState = QStringLiteral("State");
 const QString kKeys[3] = {QStringLiteral("GameList1"), QStringLiteral("GameList2"),
                           QStringLiteral("GameList3")};
 
@@ -192,23 +195,60 @@ QStringList ReadRecentFiles(const QString& file) {
     return lines ? RecentFilesIn(*lines) : QStringList{};
 }
 
+namespace {
+
+// Writes files as the recent list. The list is a convenience: a settings file that cannot be
+// written costs nothing else, and one that cannot be read is left alone, addresses and all.
+void StoreRecentFiles(const QString& file, std::optional<QStringList>& lines,
+                      const QStringList& files) {
+    if (!lines)
+        return;
+    std::vector<std::pair<QString, QString>> values;
+    const std::vector<QString> keys = RecentKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        values.emplace_back(keys[i], files.value(static_cast<qsizetype>(i)));
+    SetValues(*lines, kRecent, values, true);
+    WriteLines(file, *lines, nullptr);
+}
+
+} // namespace
+
 QStringList RememberRecentFile(const QString& file, const QString& skinFile) {
     std::optional<QStringList> lines = ReadLines(file);
     QStringList files = lines ? RecentFilesIn(*lines) : QStringList{};
     files.removeAll(skinFile);
     files.prepend(skinFile);
     files = files.mid(0, kMaxRecentFiles);
-    // the list is a convenience: a settings file that cannot be written costs nothing else,
-    // and one that cannot be read is left alone, addresses and all
-    if (lines) {
-        std::vector<std::pair<QString, QString>> values;
-        const std::vector<QString> keys = RecentKeys();
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            values.emplace_back(keys[i], files.value(static_cast<qsizetype>(i)));
-        SetValues(*lines, kRecent, values, true);
-        WriteLines(file, *lines, nullptr);
-    }
+    StoreRecentFiles(file, lines, files);
     return files;
+}
+
+QStringList ForgetRecentFile(const QString& file, const QString& skinFile) {
+    std::optional<QStringList> lines = ReadLines(file);
+    QStringList files = lines ? RecentFilesIn(*lines) : QStringList{};
+    files.removeAll(skinFile);
+    StoreRecentFiles(file, lines, files);
+    return files;
+}
+
+WindowLayout ReadWindowLayout(const QString& file) {
+    const std::optional<QStringList> lines = ReadLines(file);
+    if (!lines)
+        return {};
+    const std::vector<QString> values = ValuesIn(*lines, kWindow, {kGeometry, kState});
+    return {QByteArray::fromBase64(values[0].toLatin1()),
+            QByteArray::fromBase64(values[1].toLatin1())};
+}
+
+void WriteWindowLayout(const QString& file, const WindowLayout& layout) {
+    std::optional<QStringList> lines = ReadLines(file);
+    if (!lines)
+        return;
+    SetValues(*lines, kWindow,
+              {{kGeometry, QString::fromLatin1(layout.geometry.toBase64())},
+               {kState, QString::fromLatin1(layout.state.toBase64())}},
+              true);
+    WriteLines(file, *lines, nullptr);
 }
 
 } // namespace kelp::studio

@@ -1,8 +1,10 @@
 #pragma once
 
 // SkinStudio's own settings: the three server-list addresses last confirmed, in section
-// "Config" of SkinStudio.ini, and the skins opened last, in section "Recent".
+// "Config" of SkinStudio.ini, the skins opened last, in section "Recent", and where the main
+// window stood with its panels, in section "Window".
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -33,5 +35,16 @@ inline constexpr int kMaxRecentFiles = 8;
 QStringList ReadRecentFiles(const QString& file);
 // Puts skinFile first and answers the list as it now stands.
 QStringList RememberRecentFile(const QString& file, const QString& skinFile);
+// Takes skinFile off the list (a skin that has gone) and answers the list as it now stands.
+QStringList ForgetRecentFile(const QString& file, const QString& skinFile);
+
+// The main window's geometry and dock layout as QMainWindow saves them; empty when not stored.
+struct WindowLayout {
+    QByteArray geometry;
+    QByteArray state;
+};
+WindowLayout ReadWindowLayout(const QString& file);
+// Like the recent skins a convenience: a file that cannot be read or written is left alone.
+void WriteWindowLayout(const QString& file, const WindowLayout& layout);
 
 } // namespace kelp::studio

@@ -314,11 +314,18 @@ TEST(Designer, RenameCheckRefusesInvalidAndTakenNames) {
     f.Add(c::TuImage(), {50, 0, 40, 40}, "uImage2");
     TCustomDesigner& d = f.Design();
     for (const char* bad : {"uImage2", "UIMAGE2", "1abc", "a b", "名称"}) {
+        const bool taken = QString::fromUtf8(bad).startsWith(u'u', Qt::CaseInsensitive);
         try {
             d.ValidateRename(a, QString::fromUtf8(bad));
             ADD_FAILURE() << bad;
         } catch (const EDesignPropertyError& e) {
-            EXPECT_EQ(e.what(), "A component named " + std::string(bad) + " already exists");
+            // a name that could never be a component's is not "taken"
+            if (taken)
+                EXPECT_EQ(e.what(), "A component named " + std::string(bad) + " already exists");
+            else
+                EXPECT_EQ(e.what(), "“" + std::string(bad) +
+                                        "”不是有效的组件名称：名称须以字母或下划线开头，"
+                                        "只含字母、数字和下划线");
         }
     }
     EXPECT_NO_THROW(d.ValidateRename(a, ""));

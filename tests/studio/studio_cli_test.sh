@@ -47,5 +47,18 @@ for flag in --help -h; do
   [ -s "$work/help.err" ] && fail "$flag writes to standard error: $(head -3 "$work/help.err")"
 done
 
+for flag in --version -v; do
+  env -u XDG_RUNTIME_DIR "$skinstudio" $flag >"$work/version.out" 2>"$work/version.err" || fail "$flag exits 0"
+  grep -Eq '^skinstudio [0-9]+\.[0-9]+\.[0-9]+$' "$work/version.out" || fail "$flag prints the version: $(head -3 "$work/version.out")"
+  [ -s "$work/version.err" ] && fail "$flag writes to standard error: $(head -3 "$work/version.err")"
+done
+# options read by Qt's parser: a value after "=", a mode without its files, two modes at once
+"$skinstudio" --render="$skin" "$work/eq.png" 2>/dev/null && [ -s "$work/eq.png" ] || fail "--render=SKIN renders"
+"$skinstudio" --render "$skin" >/dev/null 2>&1
+[ $? -eq 2 ] || fail "--render without its picture exits 2"
+"$skinstudio" --render "$skin" "$work/two.png" --resave "$skin" >/dev/null 2>&1
+[ $? -eq 2 ] || fail "two modes exit 2"
+[ -e "$work/two.png" ] && fail "two modes still render"
+
 [ "$failures" -eq 0 ] && echo "skinstudio command line checks passed"
 exit $((failures != 0))

@@ -17,6 +17,7 @@
 #include "platform/scripts.h"
 #include "skin/prepare_application.h"
 #include "skin/progress_bar.h"
+#include "skin/qt_translations.h"
 #include "skin/server_views.h"
 
 #include <QApplication>
@@ -137,9 +138,14 @@ int RunLauncher(int argc, char** argv) {
     // The payload and the instance lock need no application object: a second start ends
     // without one, and the skin's reading starts before it is made.
     std::optional<QApplication> app;
+    // every window this program shows, Qt's own dialogs included, speaks Chinese
+    const auto makeApp = [&app, &argc, argv] {
+        app.emplace(argc, argv);
+        skin::InstallQtTranslations(*app);
+    };
     fs::path executable = OwnExecutable();
     if (executable.empty()) {
-        app.emplace(argc, argv);
+        makeApp();
         executable = QCoreApplication::applicationFilePath().toStdString();
     }
 
@@ -149,7 +155,7 @@ int RunLauncher(int argc, char** argv) {
         launcher.emplace(executable);
     } catch (const FormatError& e) {
         if (!app)
-            app.emplace(argc, argv);
+            makeApp();
         return RefuseTemplate(e.what());
     }
     const std::string title = launcher->Record().name;
@@ -169,7 +175,7 @@ int RunLauncher(int argc, char** argv) {
         if (raised == 0 && !test_hooks::NoDialogs()) {
             // the other one cannot come forward: the player must still hear of it
             if (!app)
-                app.emplace(argc, argv);
+                makeApp();
             QMessageBox::information(nullptr, QString::fromStdString(title),
                                      QStringLiteral("登录器已经在运行，请在任务栏中找到它。"));
         }
@@ -183,7 +189,7 @@ int RunLauncher(int argc, char** argv) {
     // and Qt's font database is thread-safe, so both are filled beside everything else.
     std::jthread fontconfig([] { FcInit(); });
     if (!app)
-        app.emplace(argc, argv);
+        makeApp();
     skinReader.ApplicationReady();
     std::jthread fonts([&fontconfig] {
         fontconfig.join();
