@@ -153,7 +153,11 @@ void TFRMSkinStudio::BuildActions() {
         connect(action, &QAction::triggered, this, run);
         return action;
     };
-    QAction* actNew = make("actNew", "新建皮肤", true, [this] { New(); });
+    // a changed skin is never replaced without the question closing asks
+    QAction* actNew = make("actNew", "新建皮肤", true, [this] {
+        if (MaySetSkinAside())
+            New();
+    });
     actNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
     actNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     QAction* actOpen = make("actOpen", "打开皮肤", true, [this] { OpenAsked(); });
@@ -437,7 +441,7 @@ void TFRMSkinStudio::Open(const QString& fileName) {
 
 void TFRMSkinStudio::OpenAsked() {
     const QString name = prompts_.openSkin(this);
-    if (!name.isEmpty())
+    if (QFileInfo(name).isFile() && MaySetSkinAside())
         Open(name);
 }
 
@@ -646,7 +650,8 @@ void TFRMSkinStudio::FillRecentMenu() {
 
 void TFRMSkinStudio::OpenRecent(const QString& fileName) {
     if (QFileInfo(fileName).isFile()) {
-        Open(fileName);
+        if (MaySetSkinAside())
+            Open(fileName);
         return;
     }
     recent_ = ForgetRecentFile(settingsFile_, fileName);

@@ -78,6 +78,7 @@ TEST_F(StudioWindowTest, ANameThatIsNoIdentifierIsRefusedAsSuchNotAsTaken) {
 TEST_F(StudioWindowTest, AFileThatIsNoSkinIsNamedAsSuch) {
     Act("actNew")->trigger();
     Place(c::TuLable(), {20, 30});
+    answer = QMessageBox::No; // the changed skin may go, were the file a skin
     for (const QByteArray& content : {QByteArray("not a skin at all"), QByteArray(4096, 'x'),
                                       QByteArray::fromHex("789c0000")}) {
         messages.clear();

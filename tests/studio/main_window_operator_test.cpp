@@ -96,12 +96,18 @@ TEST_F(MainWindowOperatorTest, EveryWayAComponentGoesLeavesTheInspectorOnWhatIsL
              window->FormDesigner().Select({&placed});
              Act("actUndo")->trigger(); // and the insert, while it is shown
          }},
-        {"New", [this](QWidget&) { Act("actNew")->trigger(); }},
+        {"New",
+         [this](QWidget&) {
+             answer = QMessageBox::No;
+             Act("actNew")->trigger();
+         }},
         {"Open",
          [this](QWidget&) {
              const QString other = dir.filePath(QStringLiteral("other.skin"));
              skin::SaveSkinToFile(*skin::NewSkinForm(), other);
-             window->Open(other);
+             opened = {other};
+             answer = QMessageBox::No;
+             Act("actOpen")->trigger();
          }},
         {"closing",
          [this](QWidget&) {
@@ -138,6 +144,36 @@ TEST_F(MainWindowOperatorTest, EveryWayAComponentGoesLeavesTheInspectorOnWhatIsL
             Act("actUndo")->trigger();
             Act("actRedo")->trigger();
         }
+    }
+}
+
+TEST_F(MainWindowOperatorTest, AChangedSkinIsNeverReplacedUnasked) {
+    const QString other = dir.filePath(QStringLiteral("other.skin"));
+    skin::SaveSkinToFile(*skin::NewSkinForm(), other);
+    const QString kept = dir.filePath(QStringLiteral("kept.skin"));
+    const std::function<void()> replacers[] = {
+        [this] { Act("actNew")->trigger(); },
+        [this, other] {
+            opened = {other};
+            Act("actOpen")->trigger();
+        },
+    };
+    for (const auto& replace : replacers) {
+        Act("actNew")->trigger();
+        ASSERT_TRUE(Place(c::TuLable(), {40, 40}));
+        asked.clear();
+        answer = QMessageBox::Cancel;
+        replace();
+        EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("close")});
+        EXPECT_EQ(skin::SkinChildren(Form()).size(), 1u); // still the operator's skin
+        answer = QMessageBox::Yes;
+        saved = {kept};
+        replace();
+        EXPECT_TRUE(skin::SkinChildren(Form()).empty());
+        EXPECT_FALSE(window->Changed());
+        skin::TuForm reread;
+        skin::LoadSkinFromFile(reread, kept);
+        EXPECT_EQ(skin::SkinChildren(reread).size(), 1u); // saved before it went
     }
 }
 

@@ -186,6 +186,7 @@ TEST_F(MainWindowTest, OpeningKeepsTheSkinOnBadFilesAndIgnoresMissingOnes) {
     bad.write("not a skin");
     bad.close();
     opened = {bad.fileName()};
+    answer = QMessageBox::No; // the changed skin may go, were the file a skin
     Act("actOpen")->trigger();
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(skin::SkinChildren(Form()).size(), 1u);
