@@ -321,7 +321,9 @@ void TFRMSkinStudio::BuildStatusBar() {
     auto* version = new QLabel(kVersion, bar); // the panels are owned by the status bar
     version->setObjectName(QStringLiteral("stVersion"));
     version->setAlignment(Qt::AlignCenter);
-    version->setFixedWidth(120);
+    // the panels' widths, or wider where the desktop's font needs more for their texts
+    version->setMinimumWidth(120);
+    version->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* keys = keyboardPanel_ = new TKeyboardStatePanel(bar);
     keys->setObjectName(QStringLiteral("stKeyboard"));
     statusText_ = new QLabel(bar);

@@ -21,7 +21,8 @@ TKeyboardStatePanel::TKeyboardStatePanel(QWidget* parent)
         captions_[i] = new QLabel(QString::fromUtf8(texts[i]), this);
         layout->addWidget(captions_[i]);
     }
-    setFixedWidth(126);
+    setMinimumWidth(126);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     // the lights change from any window, even while this one is in the background; where
     // they cannot be read there is nothing to poll
     if (qApp->nativeInterface<QNativeInterface::QX11Application>()) {

@@ -12,10 +12,12 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
 
@@ -227,6 +229,37 @@ TEST_F(StudioWindowTest, RulersAndPaletteIconsStayReadableOnADarkTheme) {
         for (int x = 0; x < icon.width() && !light; ++x)
             light = qAlpha(icon.pixel(x, y)) > 200 && qGray(icon.pixel(x, y)) > 160;
     EXPECT_TRUE(light) << "the label's glyph is lost on a dark list";
+}
+
+} // namespace
+} // namespace kelp::studio
+
+namespace kelp::studio {
+namespace {
+
+TEST(StudioStatusBar, PanelsHoldTheirTextsInALargeDesktopFont) {
+    QFont large = QApplication::font();
+    large.setPointSize(20);
+    const QFont before = QApplication::font();
+    QApplication::setFont(large);
+    {
+        QTemporaryDir dir;
+        TFRMSkinStudio window(QString(), StudioPrompts(), dir.filePath(QStringLiteral("s.ini")));
+        window.show();
+        QCoreApplication::processEvents();
+        const QFontMetrics metrics(large);
+        auto* version = window.statusBar()->findChild<QLabel*>(QStringLiteral("stVersion"));
+        ASSERT_TRUE(version);
+        EXPECT_GE(version->width(), metrics.horizontalAdvance(version->text()));
+        EXPECT_GE(version->width(), 120);
+        auto* keys = window.statusBar()->findChild<QWidget*>(QStringLiteral("stKeyboard"));
+        ASSERT_TRUE(keys);
+        int needed = 0;
+        for (const QLabel* caption : keys->findChildren<QLabel*>())
+            needed += metrics.horizontalAdvance(caption->text());
+        EXPECT_GE(keys->width(), needed);
+    }
+    QApplication::setFont(before);
 }
 
 } // namespace
