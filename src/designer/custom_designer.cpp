@@ -65,6 +65,7 @@ void TCustomDesigner::Design(skin::TuCustomForm& form) {
         SetDesigning(*component, true);
         SetDesignId(*component, FNextId);
     }
+    StackLikeTheLauncher();
     form.setFocusPolicy(Qt::StrongFocus);
     FUndoStack.clear();
     FUndoStack.setClean();
@@ -314,6 +315,8 @@ QObject* TCustomDesigner::FindById(int id) const {
 
 void TCustomDesigner::AfterComponentMade(QObject& component) {
     SetDesigning(component, true);
+    if (component.isWidgetType())
+        StackLikeTheLauncher();
     if (!component.isWidgetType() && FDesignForm &&
         (!OnNonVisbleComponentCreate || OnNonVisbleComponentCreate(&component)))
         FNVCHandleManager->Create(component, *FDesignForm);

@@ -251,6 +251,8 @@ private:
     void ShowPopup(QPoint global);
     void WindowPosChanged(QWidget& widget);
 
+    // Deletes the selection as one step of the history named step.
+    void Remove(const QString& step);
     void SendModified();
     void PushGeometry(const QString& text, const std::vector<QPointer<QWidget>>& controls,
                       const std::vector<QRect>& before, MergeKind merge);
@@ -258,6 +260,7 @@ private:
     void EndDrag();
     void PushZOrder(const QString& text, const std::function<void()>& change);
     std::vector<int> StackingOrder() const;
+    void StackLikeTheLauncher();
     void ApplyStackingOrder(const std::vector<int>& order);
     friend class ZOrderCommand;
     friend class ComponentsCommand;

@@ -122,8 +122,27 @@ void TCustomDesigner::ApplyStackingOrder(const std::vector<int>& order) {
     for (int id : order)
         if (auto* control = qobject_cast<QWidget*>(FindById(id)))
             control->raise();
+    StackLikeTheLauncher();
     for (TNonVisibleComponentDesgn* icon : FNVCHandleManager->Icons())
         icon->raise();
+}
+
+void TCustomDesigner::StackLikeTheLauncher() {
+    // a control without a window of its own is painted on its parent, so on the launcher it
+    // lies under every windowed one, and a skin lists it first: show only what a skin keeps
+    if (!FDesignForm)
+        return;
+    QWidget* lowestWindowed = nullptr;
+    const QObjectList children = FDesignForm->children(); // stackUnder reorders them
+    for (QObject* child : children) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (!control || !skin::AsComponent(control))
+            continue;
+        if (IsWindowed(control))
+            lowestWindowed = lowestWindowed ? lowestWindowed : control;
+        else if (lowestWindowed)
+            control->stackUnder(lowestWindowed);
+    }
 }
 
 void TCustomDesigner::PushZOrder(const QString& text, const std::function<void()>& change) {
@@ -131,6 +150,7 @@ void TCustomDesigner::PushZOrder(const QString& text, const std::function<void()
         DesignId(component);
     const std::vector<int> before = StackingOrder();
     change();
+    StackLikeTheLauncher();
     const std::vector<int> after = StackingOrder();
     if (before != after)
         FUndoStack.push(new ZOrderCommand(*this, text, before, after));
@@ -323,7 +343,7 @@ void TCustomDesigner::Cut() {
     if (!CanCopyElements())
         return;
     Copy();
-    Delete();
+    Remove(QStringLiteral("剪切"));
 }
 
 void TCustomDesigner::Paste() {
@@ -382,6 +402,10 @@ void TCustomDesigner::Paste() {
 }
 
 void TCustomDesigner::Delete() {
+    Remove(QStringLiteral("删除"));
+}
+
+void TCustomDesigner::Remove(const QString& step) {
     if (!CanDeleteElements())
         return;
     EndDrag();
@@ -400,8 +424,8 @@ void TCustomDesigner::Delete() {
     // the form is shown before the components go, so nothing looks at them once freed
     ClearSelection();
     AddSelection(FDesignForm);
-    FUndoStack.push(new ComponentsCommand(*this, QStringLiteral("删除"),
-                                          ComponentsCommand::Kind::Remove, std::move(kept), order));
+    FUndoStack.push(new ComponentsCommand(*this, step, ComponentsCommand::Kind::Remove,
+                                          std::move(kept), order));
 }
 
 std::unique_ptr<QMenu> TCustomDesigner::BuildPopupMenu() {

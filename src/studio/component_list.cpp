@@ -4,6 +4,7 @@
 #include "skin/component.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStylePainter>
@@ -108,6 +109,8 @@ void TuComponentList::SetDesigner(designer::TCustomDesigner* designer) {
         LoadComponents();
     });
     connect(designer, &designer::TCustomDesigner::quitDesign, this, [this] { ClearComponents(); });
+    // a change of stacking is a change of the order a saved skin lists them in
+    connect(designer, &designer::TCustomDesigner::modified, this, [this] { FollowFormOrder(); });
 }
 
 void TuComponentList::ClearComponents() {
@@ -149,10 +152,42 @@ void TuComponentList::Append(QObject* component) {
     if (!component || IndexOf(component) >= 0)
         return;
     const QScopedValueRollback changing(FChanged, true);
-    addItem(component->objectName(), QVariant::fromValue(component));
-    setItemData(count() - 1, ClassNameOf(*component), kClassRole);
+    const int place = PlaceOf(*component);
+    insertItem(place, component->objectName(), QVariant::fromValue(component));
+    setItemData(place, ClassNameOf(*component), kClassRole);
     // an entry never outlives its component, whoever frees it
     connect(component, &QObject::destroyed, this, [this](QObject* gone) { Forget(gone); });
+}
+
+void TuComponentList::FollowFormOrder() {
+    QObject* root = FDesigner ? FDesigner->GetRoot() : nullptr;
+    if (!root || count() == 0)
+        return;
+    int next = 1;
+    for (QObject* child : root->findChildren<QObject*>()) {
+        if (IndexOf(child) < 0)
+            continue;
+        if (ComponentAt(next) != child) {
+            ClearComponents();
+            LoadComponents();
+            return;
+        }
+        ++next;
+    }
+}
+
+int TuComponentList::PlaceOf(const QObject& component) const {
+    // the form's own order, which is the order a saved skin lists them in
+    QObject* root = FDesigner ? FDesigner->GetRoot() : nullptr;
+    if (!root || &component == root)
+        return count();
+    int place = IndexOf(root) >= 0 ? 1 : 0;
+    for (QObject* child : root->findChildren<QObject*>()) {
+        if (child == &component)
+            return place;
+        place += IndexOf(child) >= 0 ? 1 : 0;
+    }
+    return count();
 }
 
 void TuComponentList::Forget(QObject* component) {
@@ -190,6 +225,24 @@ void TuComponentList::Picked(int index) {
         return;
     if (QObject* component = ComponentAt(index))
         FDesigner->Select({component});
+}
+
+void TuComponentList::keyPressEvent(QKeyEvent* event) {
+    if (!FDesigner || event->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (!ctrl && event->key() == Qt::Key_Delete)
+        FDesigner->Delete();
+    else if (ctrl && event->key() == Qt::Key_C)
+        FDesigner->Copy();
+    else if (ctrl && event->key() == Qt::Key_X)
+        FDesigner->Cut();
+    else if (ctrl && event->key() == Qt::Key_V)
+        FDesigner->Paste();
+    else
+        QComboBox::keyPressEvent(event);
 }
 
 void TuComponentList::paintEvent(QPaintEvent*) {

@@ -39,9 +39,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The designer's editing keys act on what was picked here, as on the design surface.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Append(QObject* component);
+    int PlaceOf(const QObject& component) const;
+    void FollowFormOrder();
     void Picked(int index);
     void Renamed(QObject* component);
     void Forget(QObject* component);

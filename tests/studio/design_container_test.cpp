@@ -454,8 +454,9 @@ TEST_F(ComponentListTest, InsertDeleteUndoAndRedoKeepTheListRight) {
 
     designer->Select({label, image});
     designer->Delete();
+    // in the form's order, which puts a picture under the button as a saved skin does
     EXPECT_EQ(Texts(),
-              QStringList({QStringLiteral("Form1"), QStringLiteral("Home"), made->objectName()}));
+              QStringList({QStringLiteral("Form1"), made->objectName(), QStringLiteral("Home")}));
     EXPECT_EQ(list.currentIndex(), 0);
     designer->UndoStack().undo(); // the deleted come back
     EXPECT_EQ(Texts().size(), 5);

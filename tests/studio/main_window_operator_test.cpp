@@ -177,6 +177,73 @@ TEST_F(MainWindowOperatorTest, AChangedSkinIsNeverReplacedUnasked) {
     }
 }
 
+// The components by name, bottom first, as the form stacks them.
+QStringList Stacking(const skin::TuForm& form) {
+    QStringList names;
+    for (const QObject* child : form.children())
+        if (skin::AsComponent(child) && child->isWidgetType())
+            names << child->objectName();
+    return names;
+}
+
+QStringList ListEntries(const TuComponentList& list) {
+    QStringList names;
+    for (int i = 0; i < list.count(); ++i)
+        names << list.itemText(i);
+    return names;
+}
+
+TEST_F(MainWindowOperatorTest, WhatTheDesignerStacksASavedSkinKeeps) {
+    Act("actNew")->trigger();
+    QObject* tree = Place(c::TuTreeView(), {40, 40});
+    QObject* picture = Place(c::TuImage(), {300, 40});
+    QObject* label = Place(c::TuLable(), {300, 200});
+    ASSERT_TRUE(tree && picture && label);
+    // a picture cannot lie over a windowed control on the launcher, so it does not here either
+    const QStringList stacked = {picture->objectName(), label->objectName(), tree->objectName()};
+    EXPECT_EQ(Stacking(Form()), stacked);
+    window->FormDesigner().Select({picture});
+    window->FormDesigner().Align(designer::TAlignAffect::alBringToFront);
+    EXPECT_EQ(Stacking(Form()),
+              (QStringList{label->objectName(), picture->objectName(), tree->objectName()}));
+    window->FormDesigner().Select({tree});
+    window->FormDesigner().Align(designer::TAlignAffect::alSendToBack);
+    EXPECT_EQ(Stacking(Form()).back(), tree->objectName());
+    const QStringList before = Stacking(Form());
+    const QStringList entries = ListEntries(window->ComponentList());
+    EXPECT_EQ(entries.mid(1), before);
+
+    const QString file = dir.filePath(QStringLiteral("stacked.skin"));
+    saved = {file};
+    ASSERT_TRUE(window->Save());
+    window->Open(file);
+    EXPECT_EQ(Stacking(Form()), before);
+    EXPECT_EQ(ListEntries(window->ComponentList()), entries);
+}
+
+TEST_F(MainWindowOperatorTest, TheComponentListsPickTakesTheDesignersKeys) {
+    Act("actNew")->trigger();
+    QObject* picture = Place(c::TuImage(), {60, 60});
+    ASSERT_TRUE(picture);
+    Click(Form(), {400, 300});
+    TuComponentList& list = window->ComponentList();
+    list.setFocus();
+    list.setCurrentIndex(list.IndexOf(picture));
+    emit list.activated(list.currentIndex()); // as a choice from the drop-down sends it
+    ASSERT_EQ(window->FormDesigner().GetSelection(0), picture);
+    QTest::keyClick(&list, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(skin::SkinChildren(Form()).empty());
+    EXPECT_EQ(Act("actUndo")->text(), QStringLiteral("撤销 剪切"));
+    Act("actUndo")->trigger();
+    ASSERT_EQ(skin::SkinChildren(Form()).size(), 1u);
+    picture = skin::SkinChildren(Form()).front();
+    list.setCurrentIndex(list.IndexOf(picture));
+    emit list.activated(list.currentIndex());
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_TRUE(skin::SkinChildren(Form()).empty());
+    EXPECT_EQ(Act("actUndo")->text(), QStringLiteral("撤销 删除"));
+}
+
 TEST_F(MainWindowOperatorTest, KeysOnTheDesignSurfaceStayTheDesigners) {
     Act("actNew")->trigger();
     auto* label = qobject_cast<QWidget*>(Place(c::TuLable(), {40, 40}));
