@@ -141,6 +141,9 @@ TLoginEmbFilesEditor::TLoginEmbFilesEditor(skin::TEmbeddedFiles& files, QWidget*
     total_->setFixedWidth(170);
     hint_ = new QLabel(kDefaultHint, status);
     hint_->setStyleSheet(QStringLiteral("color: red"));
+    // a long hint is cut at the window's edge; it never widens the window
+    hint_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    hint_->setMinimumWidth(1);
     status->addWidget(total_);
     status->addWidget(hint_, 1);
     layout->addWidget(status);

@@ -508,6 +508,9 @@ skin::TuForm* TFRMSkinStudio::Preview() {
         area.translate(QPoint(kPreviewCascade, kPreviewCascade) * static_cast<int>(open % 8));
     preview->move(area.topLeft());
     preview->show();
+    // Esc is for the window just opened
+    preview->raise();
+    preview->activateWindow();
     skin::TuForm* shown = preview.release(); // owned by the window, freed when closed
     previews_.emplace_back(shown);
     return shown;

@@ -250,6 +250,7 @@ TComponentPalette::TComponentPalette(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const PaletteEntry& entry : PaletteEntries()) {
         auto* item = new QListWidgetItem(entry.caption, this); // owned by the list
+        item->setToolTip(entry.caption); // the panel is narrow for the longest
         item->setData(Qt::UserRole,
                       QVariant::fromValue(static_cast<const void*>(entry.componentClass)));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);

@@ -302,6 +302,18 @@ TEST_F(EmbeddedFilesEditorTest, TheEllipsisShowsAndChoosesWithoutEditing) {
     EXPECT_TRUE(editor.BtnSave()->isEnabled());
 }
 
+TEST_F(EmbeddedFilesEditorTest, ALongHintNeverWidensTheWindow) {
+    TLoginEmbFilesEditor editor(files, nullptr, Prompts());
+    editor.show();
+    QCoreApplication::processEvents();
+    const int width = editor.width();
+    QStatusTipEvent tip(QString(400, QChar(u'路')));
+    QCoreApplication::sendEvent(&editor, &tip);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.width(), width);
+    EXPECT_EQ(editor.HintText(), QString(400, QChar(u'路')));
+}
+
 TEST_F(EmbeddedFilesEditorTest, PathsFollowTheLauncherRules) {
     struct Case {
         QString path;

@@ -202,8 +202,10 @@ TEST_F(StudioWindowTest, APreviewStandsApartFromTheDesignerAndClosesByEscOrItsMa
     QTest::mouseClick(mark, Qt::LeftButton);
     EXPECT_FALSE(one->isVisible());
 
-    QApplication::setActiveWindow(two);
-    QTest::keyClick(two, Qt::Key_Escape);
+    // the newest takes the keys at once
+    EXPECT_TRUE(QTest::qWaitForWindowActive(two));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : two,
+                    Qt::Key_Escape);
     EXPECT_FALSE(two->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window->Previews()[0].isNull() && window->Previews()[1].isNull());
