@@ -306,11 +306,11 @@ TEST_F(EmbeddedFilesEditorTest, ALongHintNeverWidensTheWindow) {
     TLoginEmbFilesEditor editor(files, nullptr, Prompts());
     editor.show();
     QCoreApplication::processEvents();
-    const int width = editor.width();
+    EXPECT_EQ(editor.width(), 717); // its own width, whatever the hint
     QStatusTipEvent tip(QString(400, QChar(u'路')));
     QCoreApplication::sendEvent(&editor, &tip);
     QCoreApplication::processEvents();
-    EXPECT_EQ(editor.width(), width);
+    EXPECT_EQ(editor.width(), 717);
     EXPECT_EQ(editor.HintText(), QString(400, QChar(u'路')));
 }
 
