@@ -3,6 +3,7 @@
 #include "designer/platform_editors.h"
 
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,25 @@ QIcon Swatch(const QColor& color, int size) {
     return QIcon(pixmap);
 }
 
+// The chooser finds a font's face by its style name; a font that names none ("DejaVu Sans",
+// bold) would come up as some other face of the family, an upright one as its oblique.
+QFont NamedFace(QFont font) {
+    if (!font.styleName().isEmpty())
+        return font;
+    const QString family = font.family();
+    QString named;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont face = QFontDatabase::font(family, style, 12);
+        // of the faces of this weight and slant the plainest: "Book", not "Condensed"
+        if (face.weight() == font.weight() && face.style() == font.style() &&
+            (named.isEmpty() || style.size() < named.size()))
+            named = style;
+    }
+    if (!named.isEmpty())
+        font.setStyleName(named);
+    return font;
+}
+
 } // namespace
 
 TFontColorDialog::TFontColorDialog(const TFontChoice& initial, QWidget* parent)
@@ -34,7 +54,7 @@ TFontColorDialog::TFontColorDialog(const TFontChoice& initial, QWidget* parent)
     auto* layout = new QVBoxLayout(this); // owned by the dialog
 
     // a dialog made a plain child: its own buttons go, ours close the whole
-    fonts_ = new QFontDialog(initial.font, this);
+    fonts_ = new QFontDialog(NamedFace(initial.font), this);
     fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fonts_->setWindowFlags(Qt::Widget);
     fonts_->setSizeGripEnabled(false);

@@ -449,6 +449,14 @@ TEST_F(EditorRules, FontDialogChoosesTheColourWithTheFont) {
         EXPECT_FALSE(same.font.bold());
         EXPECT_EQ(same.color, QColor(Qt::blue));
     }
+    // and the chooser opens on the face the font has: upright stays upright, bold bold
+    for (const bool bold : {false, true}) {
+        QFont face(family);
+        face.setBold(bold);
+        TFontColorDialog shown({face, QColor(Qt::black)});
+        EXPECT_FALSE(shown.FontChooser()->currentFont().italic()) << bold;
+        EXPECT_EQ(shown.FontChooser()->currentFont().bold(), bold);
+    }
     QFont initial(family);
     initial.setPixelSize(15);
     TFontColorDialog dialog({initial, QColor(Qt::blue)});
