@@ -42,7 +42,7 @@ skin::SetValue StyleOf(const QFont& font) {
     return style;
 }
 
-// A stored colour keeps its system colour while the operator chose what it shows as.
+// A colour as the stream stores it: 0x00BBGGRR.
 std::int64_t StoredColor(const QColor& color) {
     return static_cast<std::int64_t>(color.red()) | (color.green() << 8) | (color.blue() << 16);
 }
@@ -148,21 +148,19 @@ void TFontProperty::WriteSub(const char* name, const skin::Value& value) {
 }
 
 void TFontProperty::Edit() {
-    const auto chosen = ChooseFont(CurrentChoice(0));
+    const TFontChoice initial = CurrentChoice(0);
+    const auto chosen = ChooseFont(initial);
     if (!chosen)
         return;
     const QFont& font = chosen->font;
     const int pixels = PixelSize(font);
     const skin::SetValue style = StyleOf(font);
-    // only what the dialog changed is written, so an untouched system colour stays one
-    bool name = false, height = false, styles = false, color = false;
-    for (int i = 0; i < PropCount(); ++i) {
-        const TFontChoice now = CurrentChoice(i);
-        name = name || now.font.family() != font.family();
-        height = height || PixelSize(now.font) != pixels;
-        styles = styles || StyleOf(now.font).members != style.members;
-        color = color || (chosen->color.isValid() && now.color.rgb() != chosen->color.rgb());
-    }
+    // only what the operator changed in the dialog is written, to every selected component:
+    // an untouched system colour stays one, and the others keep what they had of the rest
+    const bool name = initial.font.family() != font.family();
+    const bool height = PixelSize(initial.font) != pixels;
+    const bool styles = StyleOf(initial.font).members != style.members;
+    const bool color = chosen->color.isValid() && initial.color.rgb() != chosen->color.rgb();
     if (!name && !height && !styles && !color)
         return;
     const TEditGroup step(FDesigner, QStringLiteral("字体设置"));

@@ -324,6 +324,7 @@ void TCustomDesigner::HandleMove(THandlePoint& handle, QMouseEvent& event) {
     if (std::abs(dx) < 2 && std::abs(dy) < 2)
         return;
     // each edge takes the movement only when it applies it, so small steps add up
+    const QPoint taken = FBeforDragPos;
     QRect r = control->geometry();
     const int w = r.width(), h = r.height();
     auto left = [&] {
@@ -380,8 +381,17 @@ void TCustomDesigner::HandleMove(THandlePoint& handle, QMouseEvent& event) {
         left();
         break;
     }
-    if (const QWidget* parent = control->parentWidget())
-        r = ReachableResize(control->geometry(), r, parent->rect());
+    if (const QWidget* parent = control->parentWidget()) {
+        const QRect was = control->geometry();
+        r = ReachableResize(was, r, parent->rect());
+        // what the form's side held back is not taken: the edge follows again once the mouse
+        // is back where the edge stopped, as a moved control does
+        auto applied = [](int near, int far) { return near != 0 ? near : far; };
+        if (FBeforDragPos.x() != taken.x())
+            FBeforDragPos.setX(taken.x() + applied(r.left() - was.left(), r.right() - was.right()));
+        if (FBeforDragPos.y() != taken.y())
+            FBeforDragPos.setY(taken.y() + applied(r.top() - was.top(), r.bottom() - was.bottom()));
+    }
     control->setGeometry(r);
     // the handle being dragged keeps the mouse, so the handles stay and follow the control
     ShowGrabHandle(true);
@@ -404,7 +414,9 @@ void TCustomDesigner::KeyDown(QWidget& sender, QKeyEvent& event) {
     const Qt::KeyboardModifiers mods = event.modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
-    if (ctrl && key == Qt::Key_C)
+    if (ctrl && key == Qt::Key_A)
+        SelectAll();
+    else if (ctrl && key == Qt::Key_C)
         Copy();
     else if (ctrl && key == Qt::Key_V)
         Paste();

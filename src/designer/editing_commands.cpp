@@ -73,9 +73,9 @@ QObject* TCustomDesigner::InsertNewComponent(const skin::ClassInfo& cls, QPoint 
     if (auto* control = qobject_cast<QWidget*>(component)) {
         // sized now, before it is shown: a widget shown without a size shrinks to its hint,
         // which for a label without a caption is a few pixels
-        if (const skin::TuComponent* made = skin::AsComponent(component);
-            made && made->InsertSize().isValid())
-            control->resize(made->InsertSize());
+        if (const skin::TuComponent* placed = skin::AsComponent(component);
+            placed && placed->InsertSize().isValid())
+            control->resize(placed->InsertSize());
         control->move(at);
         control->show();
     } else {

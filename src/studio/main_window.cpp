@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -281,9 +282,12 @@ void TFRMSkinStudio::BuildActions() {
     editing("actSelectAll", "全选(&A)", QKeySequence(Qt::CTRL | Qt::Key_A),
             [this] { designer_.SelectAll(); });
     // the clipboard changes outside the window too: asked again when the menu opens
-    connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditCommands(); });
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        UpdateEditCommands();
+        UpdatePasteCommand();
+    });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [this] { UpdateEditCommands(); });
+            [this] { UpdatePasteCommand(); });
 }
 
 void TFRMSkinStudio::BuildDocks() {
@@ -398,6 +402,7 @@ void TFRMSkinStudio::Show(std::unique_ptr<skin::TuForm> form) {
          {"actPreview", "actResources", "actTestLauncher", "actReleaseLauncher", "actSaveAs"})
         Action(QString::fromUtf8(name))->setEnabled(true);
     UpdateSelectionCommands();
+    UpdatePasteCommand();
     UpdateTitle();
 }
 
@@ -499,8 +504,8 @@ skin::TuForm* TFRMSkinStudio::Preview() {
     // open; the skin's own centring would put every one exactly over the last.
     preview->SetPosition("poDesigned");
     new TPreviewCloseMark(*preview); // owned by the preview
-    const auto open = std::count_if(previews_.begin(), previews_.end(),
-                                    [](const QPointer<skin::TuForm>& p) { return !p.isNull(); });
+    // counted over every preview made, so a new one never lands on one still open
+    const auto open = previews_.size();
     QRect area(form_->mapToGlobal(QPoint(kPreviewOffset, kPreviewOffset)), preview->size());
     if (const QScreen* screen = this->screen())
         area = CascadedOnScreen(area, static_cast<int>(open % 8), screen->availableGeometry());
@@ -633,8 +638,12 @@ void TFRMSkinStudio::UpdateEditCommands() {
     const bool copy = form_ && designer_.CanCopyElements();
     for (const char* name : {"actCut", "actCopy", "actDelete"})
         Action(QString::fromUtf8(name))->setEnabled(copy);
-    Action(QStringLiteral("actPaste"))->setEnabled(form_ && designer_.CanPasteElements());
     Action(QStringLiteral("actSelectAll"))->setEnabled(form_ != nullptr);
+}
+
+void TFRMSkinStudio::UpdatePasteCommand() {
+    // asks the clipboard's owner, which may be another program: not at every selection change
+    Action(QStringLiteral("actPaste"))->setEnabled(form_ && designer_.CanPasteElements());
 }
 
 void TFRMSkinStudio::UpdateTitle() {
@@ -718,8 +727,11 @@ void TFRMSkinStudio::dropEvent(QDropEvent* event) {
     if (generating_ || file.isEmpty())
         return;
     event->acceptProposedAction();
-    if (QFileInfo(file).isFile() && MaySetSkinAside())
-        Open(file);
+    // the question waits until the drop is over: the program it came from is not kept waiting
+    QTimer::singleShot(0, this, [this, file] {
+        if (QFileInfo(file).isFile() && !generating_ && MaySetSkinAside())
+            Open(file);
+    });
 }
 
 void TFRMSkinStudio::closeEvent(QCloseEvent* event) {

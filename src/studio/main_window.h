@@ -81,6 +81,7 @@ private:
     void SetChanged(bool changed);
     void UpdateSelectionCommands();
     void UpdateEditCommands();
+    void UpdatePasteCommand();
     void UpdateTitle();
     // Never larger than the available part of the screen; centred on it when asked, or when
     // it stands partly off it.

@@ -437,6 +437,41 @@ TEST(Designer, ThePropertiesManagerFollowsTheSelection) {
     EXPECT_TRUE(names().contains("Left"));
 }
 
+// A view of the manager's rows that records the keys the designer hands it to start typing.
+struct TypingPainter : IuRttiPainter {
+    QString keys;
+    void RebuildRows() override {}
+    void Refresh() override {}
+    void RestoreFocused(const QString&, bool) override {}
+    void ModalEdit(QChar key, QWidget*) override { keys += key; }
+    TuPropertyRec* FocusedRecord() const override { return nullptr; }
+};
+
+TEST(Designer, OnlyTypedCharactersStartAnEditorsTyping) {
+    TuPropertiesManager manager;
+    TypingPainter painter;
+    manager.SetActivePainter(&painter);
+    DesignedForm f;
+    QWidget& a = f.Add(c::TuImage(), {10, 10, 40, 40}, "Logo");
+    TCustomDesigner& d = f.Design();
+    d.SetPropertiesManager(&manager);
+    Click(a);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_C, Qt::ControlModifier},
+        {Qt::Key_Tab, {}},
+        {Qt::Key_Return, {}},
+        {Qt::Key_Escape, {}},
+        {Qt::Key_Backspace, {}},
+        {Qt::Key_X, Qt::AltModifier},
+        {Qt::Key_B, {}},
+        {Qt::Key_5, {}},
+    };
+    for (const auto& [key, mods] : keys)
+        QTest::keyClick(&a, key, mods);
+    EXPECT_EQ(painter.keys, QStringLiteral("b5"));
+    d.SetPropertiesManager(nullptr);
+}
+
 // A component that is no control, as the designer shows it by an icon.
 class Timer : public QObject, public skin::TuComponent {
 public:

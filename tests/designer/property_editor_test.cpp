@@ -422,6 +422,26 @@ TEST_F(EditorRules, DialogsStoreWhatWasChosen) {
     EXPECT_EQ(designer.edits[3].value, skin::Value(std::int64_t{0x563412}));
     EXPECT_TRUE(label.font().bold());
     EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+
+    // with two labels of different fonts, a new colour is all that goes to both
+    skin::TuLable other{&form};
+    QFont serif(QStringLiteral("DejaVu Serif"));
+    serif.setPixelSize(22);
+    other.setFont(serif);
+    designer.edits.clear();
+    SetFontChooser([](const TFontChoice& initial) {
+        TFontChoice f = initial;
+        f.color = QColor(0xc0, 0x10, 0x20);
+        return std::optional<TFontChoice>(f);
+    });
+    const auto both = MakeEditor(E_<TFontProperty>(), {&label, &other},
+                                 *c::TuLable().FindProp("Font"), &designer);
+    both->Edit();
+    SetFontChooser({});
+    ASSERT_EQ(designer.edits.size(), 1u);
+    EXPECT_EQ(designer.edits[0].path, "Font.Color");
+    EXPECT_EQ(other.font().family(), serif.family());
+    EXPECT_EQ(other.font().pixelSize(), 22);
 }
 
 // A family with an upright and a bold face, as the font chooser lists them.

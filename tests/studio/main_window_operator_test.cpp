@@ -244,6 +244,18 @@ TEST_F(MainWindowOperatorTest, TheComponentListsPickTakesTheDesignersKeys) {
     EXPECT_EQ(Act("actUndo")->text(), QStringLiteral("撤销 删除"));
 }
 
+TEST_F(MainWindowOperatorTest, ANewPreviewNeverLandsOnOneStillOpen) {
+    Act("actNew")->trigger();
+    skin::TuForm* first = window->Preview();
+    skin::TuForm* second = window->Preview();
+    ASSERT_TRUE(first && second);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    skin::TuForm* third = window->Preview();
+    ASSERT_TRUE(third);
+    EXPECT_NE(third->pos(), second->pos());
+}
+
 TEST_F(MainWindowOperatorTest, KeysOnTheDesignSurfaceStayTheDesigners) {
     Act("actNew")->trigger();
     auto* label = qobject_cast<QWidget*>(Place(c::TuLable(), {40, 40}));
@@ -275,6 +287,10 @@ TEST_F(MainWindowOperatorTest, KeysOnTheDesignSurfaceStayTheDesigners) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(label->objectName(), name);
+    // Ctrl+A on the surface selects every component
+    QTest::keyClick(&Form(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window->FormDesigner().SelectionCount(), 2);
+    window->FormDesigner().Select({label});
     // typing into the grid still works once it has the focus
     test::TypeIntoRow(window->Inspector(), QStringLiteral("名称"), QStringLiteral("Pasted"));
     EXPECT_EQ(InspectedName(*window), QStringLiteral("Pasted"));

@@ -295,5 +295,31 @@ TEST_F(PlacingTest, ResizingLeavesTheControlOnTheForm) {
     EXPECT_EQ(image->geometry(), before);
 }
 
+TEST_F(PlacingTest, AHeldEdgeFollowsTheMouseAgainOnlyWhereItStopped) {
+    QWidget* image = Place(c::TuImage(), {40, 40});
+    ASSERT_TRUE(image);
+    for (int i = 0; i < 40 + image->width() - 40; ++i)
+        QTest::keyClick(&Form(), Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(image->geometry().right(), 39);
+    designer::THandlePoint* right = nullptr;
+    for (auto* handle : Form().findChildren<designer::THandlePoint*>())
+        if (handle->isVisible() && handle->Direct() == designer::THandlePointDirect::hpdRight)
+            right = handle;
+    ASSERT_TRUE(right);
+    const QPoint grab = right->mapToGlobal(QPoint(2, 2));
+    auto moveTo = [right, grab](int dx) {
+        QTest::mouseMove(right, right->mapFromGlobal(grab + QPoint(dx, 0)));
+    };
+    QTest::mousePress(right, Qt::LeftButton, {}, {2, 2});
+    moveTo(-100); // the edge stops at the form's side, 39 pixels on
+    EXPECT_EQ(image->geometry().right(), 0);
+    moveTo(-59); // the mouse is still 20 pixels left of where the edge stopped
+    EXPECT_EQ(image->geometry().right(), 0);
+    moveTo(-29); // and past that point the edge follows it one for one
+    EXPECT_EQ(image->geometry().right(), 10);
+    QTest::mouseRelease(right, Qt::LeftButton, {}, right->mapFromGlobal(grab + QPoint(-29, 0)));
+    EXPECT_TRUE(Reachable(*image));
+}
+
 } // namespace
 } // namespace kelp::studio

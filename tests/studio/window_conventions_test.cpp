@@ -108,6 +108,8 @@ TEST_F(StudioWindowTest, ASkinDroppedOnTheWindowOpensOnceTheChangedOneIsSetAside
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(target, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        QCoreApplication::processEvents(); // asked once the drop is over
     };
     answer = QMessageBox::Cancel;
     drop();
