@@ -182,6 +182,14 @@ TEST_F(PlacingTest, OutlinesAreForTheDesignerOnly) {
 }
 
 // At least one pixel of the control in each axis of its parent's client area.
+// The handle on the right edge of the one selected control.
+designer::THandlePoint* RightHandle(QWidget& form) {
+    for (auto* handle : form.findChildren<designer::THandlePoint*>())
+        if (handle->isVisible() && handle->Direct() == designer::THandlePointDirect::hpdRight)
+            return handle;
+    return nullptr;
+}
+
 bool Reachable(const QWidget& control) {
     const QRect inside = control.geometry().intersected(control.parentWidget()->rect());
     return inside.width() >= 1 && inside.height() >= 1;
@@ -279,10 +287,7 @@ TEST_F(PlacingTest, ResizingLeavesTheControlOnTheForm) {
     ASSERT_EQ(image->geometry().right(), 0);
     ASSERT_EQ(image->width(), 105);
     const QRect before = image->geometry();
-    designer::THandlePoint* right = nullptr;
-    for (auto* handle : Form().findChildren<designer::THandlePoint*>())
-        if (handle->isVisible() && handle->Direct() == designer::THandlePointDirect::hpdRight)
-            right = handle;
+    designer::THandlePoint* right = RightHandle(Form());
     ASSERT_TRUE(right);
     QTest::mousePress(right, Qt::LeftButton, {}, {2, 2});
     QTest::mouseMove(right, {-60, 2});
@@ -301,10 +306,7 @@ TEST_F(PlacingTest, AHeldEdgeFollowsTheMouseAgainOnlyWhereItStopped) {
     for (int i = 0; i < 40 + image->width() - 40; ++i)
         QTest::keyClick(&Form(), Qt::Key_Left, Qt::ControlModifier);
     ASSERT_EQ(image->geometry().right(), 39);
-    designer::THandlePoint* right = nullptr;
-    for (auto* handle : Form().findChildren<designer::THandlePoint*>())
-        if (handle->isVisible() && handle->Direct() == designer::THandlePointDirect::hpdRight)
-            right = handle;
+    designer::THandlePoint* right = RightHandle(Form());
     ASSERT_TRUE(right);
     const QPoint grab = right->mapToGlobal(QPoint(2, 2));
     auto moveTo = [right, grab](int dx) {
