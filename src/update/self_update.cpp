@@ -6,6 +6,7 @@
 #include "base/text_compare.h"
 #include "base/utf.h"
 #include "format/serverlist/server_info.h"
+#include "update/failed_self_update.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,12 @@ namespace {
 
 constexpr std::string_view kLogPrefix = "自我更新失败:";
 
+// The download is complete but not the launcher the list names: fetching it again gives the same.
+class TMismatch : public TUpdateError {
+public:
+    using TUpdateError::TUpdateError;
+};
+
 } // namespace
 
 TSelfUpdate::TSelfUpdate(const TServerInfo& AServerInfo, TSelfUpdateContext AContext)
@@ -26,19 +33,17 @@ TSelfUpdate::TSelfUpdate(const TServerInfo& AServerInfo, TSelfUpdateContext ACon
 
 bool TSelfUpdate::UpdateMySelf() {
     const TServerInfo& doc = FServerInfo;
+    FFailure.clear();
+    FLibraryMissing = false;
     if (doc.LoginVerURL().empty())
         return false;
     Print("正在检查登录器版本...");
     // a launcher that could not be checked would be run unchecked, and one without a digest
     // would be fetched again at every start
-    if (!IsMd5Hex(doc.LoginVerMD5())) {
-        TLogger::AddLog(std::string(kLogPrefix) + "服务器列表的LoginVerMD5不是32位十六进制摘要");
-        return false;
-    }
-    if (doc.LoginVerFile().empty()) {
-        TLogger::AddLog(std::string(kLogPrefix) + "服务器列表没有给出LoginVerFile");
-        return false;
-    }
+    if (!IsMd5Hex(doc.LoginVerMD5()))
+        return Fail("服务器列表的LoginVerMD5不是32位十六进制摘要");
+    if (doc.LoginVerFile().empty())
+        return Fail("服务器列表没有给出LoginVerFile");
     TUpdateItem item;
     item.SetUrl(doc.LoginVerURL());
     item.SetZip(doc.LoginVerZip());
@@ -61,6 +66,14 @@ bool TSelfUpdate::UpdateMySelf() {
         };
         if (!tool->CheckNeedUpdate())
             return false;
+        if (const auto failed = TFailedSelfUpdate::Read(FContext.FailedVersionFile);
+            failed && failed->Names(doc.LoginVerURL(), doc.LoginVerMD5())) {
+            TLogger::AddLog("自我更新跳过:" + doc.LoginVerURL() + " 上次下载的 " +
+                            std::to_string(failed->Size) + " 字节不是LoginVerMD5 " +
+                            doc.LoginVerMD5() +
+                            " 所指的登录器; 服务器列表更改LoginVerURL或LoginVerMD5之前不再下载");
+            return false;
+        }
         {
             std::scoped_lock lock(FToolLock);
             if (FAborted)
@@ -72,23 +85,25 @@ bool TSelfUpdate::UpdateMySelf() {
         FTool = nullptr;
         return replaced;
     } catch (const std::exception& e) {
-        TLogger::AddLog(std::string(kLogPrefix) + e.what());
-        return false;
+        return Fail(e.what());
     }
 }
 
 bool TSelfUpdate::Replace(TUpdateTool& ATool) {
     const TServerInfo& doc = FServerInfo;
+    std::int64_t size = 0;
     try {
         Print("正在下载新版登录器...");
         ATool.Prepare();
-        if (!ATool.DownloadWithRetries() || !ATool.DownloadMatches()) {
-            TLogger::AddLog(
-                std::string(kLogPrefix) +
-                (ATool.LastError().empty()
-                     ? "下载的文件摘要为" + ATool.DownloadDigest() + ",不是" + doc.LoginVerMD5()
-                     : ATool.LastError()));
-            return false;
+        if (!ATool.DownloadWithRetries())
+            return Fail(ATool.LastError());
+        std::error_code ec;
+        size = static_cast<std::int64_t>(fs::file_size(ATool.TempFileName(), ec));
+        if (!ATool.DownloadMatches()) {
+            if (!ATool.FileISOk())
+                return Fail("nothing was downloaded");
+            RememberMismatch(size);
+            return Fail("下载的文件摘要为" + ATool.DownloadDigest() + ",不是" + doc.LoginVerMD5());
         }
         // from here the download outlives the tool: the script moves it
         ATool.DeleteTempFile = false;
@@ -110,12 +125,21 @@ bool TSelfUpdate::Replace(TUpdateTool& ATool) {
                 platform::StartReplacement(plan);
         }
         FPlan = plan;
+        if (!FContext.FailedVersionFile.empty())
+            TFailedSelfUpdate::Forget(FContext.FailedVersionFile);
         return true;
+    } catch (const TMismatch& e) {
+        ATool.DeleteTempFile = true;
+        RememberMismatch(size);
+        return Fail(e.what());
+    } catch (const TRARLibraryMissing& e) {
+        ATool.DeleteTempFile = true;
+        FLibraryMissing = true;
+        return Fail(e.what());
     } catch (const std::exception& e) {
-        TLogger::AddLog(std::string(kLogPrefix) + e.what());
         // nothing will move the download now
         ATool.DeleteTempFile = true;
-        return false;
+        return Fail(e.what());
     }
 }
 
@@ -142,14 +166,32 @@ platform::ReplacementPlan TSelfUpdate::MakePlan(const TUpdateTool& ATool,
     // the old launcher goes: the one that takes its place must be there and be the one named
     const auto program = std::find(plan.targets.begin(), plan.targets.end(), plan.programToStart);
     if (program == plan.targets.end())
-        throw TUpdateError("the download holds no " + doc.LoginVerFile());
+        throw TMismatch("the download holds no " + doc.LoginVerFile());
     const fs::path& source = plan.sources[static_cast<std::size_t>(program - plan.targets.begin())];
     if (!SameText(Md5HexOfFile(source), doc.LoginVerMD5()))
-        throw TUpdateError("the launcher in the archive is not the one the list names");
+        throw TMismatch("the launcher in the archive is not the one the list names");
     // runnable wherever it came from
     fs::permissions(source, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     return plan;
+}
+
+bool TSelfUpdate::Fail(const std::string& AReason) {
+    FFailure = AReason;
+    TLogger::AddLog(std::string(kLogPrefix) + AReason);
+    return false;
+}
+
+void TSelfUpdate::RememberMismatch(std::int64_t ASize) const {
+    if (FContext.FailedVersionFile.empty())
+        return;
+    try {
+        TFailedSelfUpdate{FServerInfo.LoginVerURL(), FServerInfo.LoginVerMD5(), ASize}.Write(
+            FContext.FailedVersionFile);
+    } catch (const std::exception& e) {
+        // only the next start's download depends on it
+        TLogger::AddLog(std::string(kLogPrefix) + e.what());
+    }
 }
 
 void TSelfUpdate::Print(const std::string& AText) const {

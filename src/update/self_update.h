@@ -24,6 +24,8 @@ struct TSelfUpdateContext {
     long long Process = 0;
     std::string RARDLLFile = "libunrar.so.5";
     TUpdateSettings Settings;
+    // Where a version that failed its digest is remembered; empty: it is fetched at every start.
+    std::filesystem::path FailedVersionFile;
     std::function<void(const std::string&)> OnPrint;
     TProgressEvent OnProgress;
     // Starts the script; the platform's StartReplacement unless a test watches instead.
@@ -44,6 +46,10 @@ public:
 
     // What the script was told, once UpdateMySelf answered True.
     const platform::ReplacementPlan& Plan() const { return FPlan; }
+    // Why the last UpdateMySelf failed; empty when it did not (nothing to do counts as done).
+    const std::string& Failure() const { return FFailure; }
+    // It failed because the UnRAR library cannot be loaded.
+    bool LibraryMissing() const { return FLibraryMissing; }
 
 private:
     bool Replace(TUpdateTool& ATool);
@@ -52,6 +58,11 @@ private:
     platform::ReplacementPlan MakePlan(const TUpdateTool& ATool,
                                        std::vector<std::filesystem::path> ASources) const;
     void Print(const std::string& AText) const;
+    // Logs and keeps the reason; answers false for the caller to return.
+    bool Fail(const std::string& AReason);
+    // The download is not the version the list names: it is not fetched again until the list
+    // names another.
+    void RememberMismatch(std::int64_t ASize) const;
 
     const TServerInfo& FServerInfo;
     TSelfUpdateContext FContext;
@@ -59,6 +70,8 @@ private:
     std::mutex FToolLock;
     TUpdateTool* FTool = nullptr; // while it runs, for Abort
     bool FAborted = false;
+    std::string FFailure;
+    bool FLibraryMissing = false;
 };
 
 } // namespace kelp

@@ -23,6 +23,7 @@ TUpdateManager::TUpdateManager(const TServerInfo& AServerInfo, TUpdateSettings A
 TUpdateManager::~TUpdateManager() = default;
 
 void TUpdateManager::DownloadBy(TutDownType ADownType) {
+    FFailures.clear();
     std::optional<TDigestCache> cache;
     std::vector<char> current;
     if (!DigestCacheFile.empty()) {
@@ -59,6 +60,8 @@ void TUpdateManager::DownloadBy(TutDownType ADownType) {
 }
 
 void TUpdateManager::RunItem(const TUpdateItem& AItem, TDigestCache* ACache) {
+    TUpdateFailure failure{AItem.FileName(), {}, false};
+    bool done = false;
     try {
         std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(AItem, FSettings);
         if (tool) {
@@ -83,11 +86,22 @@ void TUpdateManager::RunItem(const TUpdateItem& AItem, TDigestCache* ACache) {
                 if (FAborted)
                     FTool->Abort();
             }
-            FTool->Download();
+            done = FTool->Download();
+            failure.Reason = FTool->LastError();
+        } else {
+            // nothing can fetch it, so the game keeps an old file or none
+            failure.Reason = "no tool fetches this source kind";
+            TLogger::AddLog(AItem.FileName() + ": " + failure.Reason);
         }
-    } catch (const std::exception&) {
+    } catch (const TRARLibraryMissing& e) {
+        failure.Reason = e.what();
+        failure.LibraryMissing = true;
+    } catch (const std::exception& e) {
         // the tool has told the player and the log
+        failure.Reason = e.what();
     }
+    if (!done)
+        FFailures.push_back(std::move(failure));
     std::scoped_lock lock(FToolLock);
     FTool.reset();
 }

@@ -18,6 +18,13 @@ namespace kelp {
 class TDigestCache;
 class TServerInfo;
 
+// An item of the last pass whose file is not the one the list names, and why.
+struct TUpdateFailure {
+    std::string FileName;
+    std::string Reason;
+    bool LibraryMissing = false; // the UnRAR library, not the item, is to blame
+};
+
 class TUpdateManager {
 public:
     explicit TUpdateManager(const TServerInfo& AServerInfo, TUpdateSettings ASettings = {});
@@ -44,6 +51,8 @@ public:
     void DownloadBy(TutDownType ADownType);
     // Any thread: the running download fails and the pass ends after it.
     void Abort();
+    // The items of the last DownloadBy that failed, in document order.
+    const std::vector<TUpdateFailure>& Failures() const { return FFailures; }
 
 private:
     // Checks the existing files that the pass's items name with a Code, on every core: for
@@ -56,6 +65,7 @@ private:
     std::mutex FToolLock; // guards FTool for Abort from another thread
     std::unique_ptr<TUpdateTool> FTool;
     std::atomic<bool> FAborted = false;
+    std::vector<TUpdateFailure> FFailures;
 };
 
 } // namespace kelp

@@ -172,17 +172,17 @@ bool TUpdateTool::CheckNeedUpdate() {
     return !SameText(digest, FUpdateItem.Code());
 }
 
-void TUpdateTool::Download() {
+bool TUpdateTool::Download() {
     const std::string& name = FUpdateItem.FileName();
     try {
         if (!CheckNeedUpdate())
-            return;
+            return true;
         Print(std::string(kUpdating) + name);
         Prepare();
         if (!DownloadWithRetries()) {
             TLogger::AddLog(name + ": " + FLastError);
             Print(std::string(kUpdateFailed) + name);
-            return;
+            return false;
         }
         if (!DownloadMatches()) {
             Failed(FFileISOk ? "the download's digest " + FDownloadDigest + " is not " +
@@ -190,13 +190,16 @@ void TUpdateTool::Download() {
                              : std::string("nothing was downloaded"));
             TLogger::AddLog(name + ": " + FLastError);
             Print(std::string(kUpdateFailed) + name);
-            return;
+            return false;
         }
         Setup();
         Print(std::string(kUpdated) + name);
+        return true;
     } catch (const std::exception& e) {
         FLastError = e.what();
-        TLogger::AddLog(name + ": " + FLastError);
+        // a missing library is the caller's to say, once for all its archives
+        if (!dynamic_cast<const TRARLibraryMissing*>(&e))
+            TLogger::AddLog(name + ": " + FLastError);
         Print(std::string(kUpdateFailed) + name);
         throw;
     }
@@ -284,14 +287,22 @@ void TUpdateTool::ExtractArchive() {
     rar.OnListFile = [this](TRAR&, const TRARFileItem& AItem) {
         FFileList.push_back(AItem.FileNameW);
     };
-    if (!rar.OpenFile(FTempFileName))
-        throw TUpdateError(FUpdateItem.FileName() + ": not an archive that can be opened");
+    bool loaded = true;
+    rar.OnError = [&loaded](TRAR&, int, TRAROperation AOperation) {
+        loaded = loaded && AOperation != TRAROperation::roLoadDLL;
+    };
+    if (!rar.OpenFile(FTempFileName)) {
+        // the archive is not to blame when the library is not there
+        if (!loaded)
+            throw TRARLibraryMissing(RARDLLFile);
+        throw TUpdateError("not an archive that can be opened");
+    }
     RemoveExtractPath();
     FExtractPath = MakeExtractFolder();
     FOwnsExtractPath = true;
     // a damaged, encrypted or hostile entry fails the whole archive: half a set is not installed
     if (!rar.Extract(FExtractPath, true))
-        throw TUpdateError(FUpdateItem.FileName() + ": the archive cannot be extracted whole");
+        throw TUpdateError("the archive cannot be extracted whole");
 }
 
 void TUpdateTool::RemoveExtractPath() {

@@ -33,6 +33,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The UnRAR library cannot be loaded: no archive can be read, whatever it holds.
+class TRARLibraryMissing : public TUpdateError {
+public:
+    explicit TRARLibraryMissing(const std::string& ALibrary)
+        : TUpdateError("RAR 解压库 " + ALibrary + " 未安装") {}
+};
+
 // A new empty file in the temporary folder, named as GetTempFileName names them ("tmp...");
 // TUpdateError when the folder cannot take it.
 std::filesystem::path MakeTempFile();
@@ -132,10 +139,11 @@ public:
     // Answers whether the item must be fetched: its file is missing, or the item gives a Code
     // that the file's digest differs from.
     bool CheckNeedUpdate();
-    // The whole cycle. A failure of any step is told through OnPrint and the game folder keeps
-    // what it held; errors other than download failures (a refused name, a file that cannot be
-    // installed) are then raised as well.
-    void Download();
+    // The whole cycle; answers whether the item's file is now the one the list names. A failure
+    // of any step is told through OnPrint, LastError says why, and the game folder keeps what it
+    // held; errors other than download failures (a refused name, a file that cannot be
+    // installed, TRARLibraryMissing) are then raised as well.
+    bool Download();
     virtual void Prepare() {}
     // Fetches into TempFileName; answers whether the download succeeded.
     virtual bool DoDownload() = 0;

@@ -610,6 +610,49 @@ TEST_F(Controller, StartupPassRunsTheSystemUpdate) {
     fs::remove(controller_->SecurityListPath());
 }
 
+// Failed items stay in sight: the pass's last line counts them, in red, and names the missing
+// archive library; a later pass that goes well does not hide them.
+TEST_F(Controller, FailedItemsStayInSightAtTheEnd) {
+    std::ofstream(web_.Root() / "map.bin") << "地图";
+    std::ofstream(web_.Root() / "patch.rar") << "an archive";
+    TServerInfo info;
+    info.ServerList().Add().SetDisplayName("一区");
+    const struct {
+        const char* name;
+        TutDownType type;
+        bool zip;
+    } items[] = {
+        {"map.bin", TutDownType::dtSystem, false},
+        {"missing.bin", TutDownType::dtSystem, false},
+        {"patch.rar", TutDownType::dtSystem, true},
+        {"map.bin", TutDownType::dtBackground, false},
+    };
+    for (const auto& i : items) {
+        TUpdateItem& item = info.UpdateItems().Add();
+        item.SetFileName(i.name);
+        item.SetDownType(i.type);
+        item.SetZip(i.zip);
+        item.SetUrl(web_.Url(std::string("/") + i.name));
+        item.SetPath(i.type == TutDownType::dtSystem ? "Sys" : "Bg");
+    }
+    std::ofstream(web_.Root() / "list.html") << ServerListPage(EncodeServerList(info));
+    PayloadRecord record;
+    record.lists = {web_.Url("/list.html"), "", ""};
+    LaunchContext context{"", WithTrailing(game_.Path()), record};
+    context.rarLibrary = "libunrar-missing.so.9";
+    controller_->SetLaunchContext(context);
+    QSignalSpy finished(controller_.get(), &TuClientApp::StartupFinished);
+    controller_->Open();
+    ASSERT_TRUE(test::WaitUntil([&] { return finished.count() == 1; }, 60000));
+
+    EXPECT_TRUE(fs::exists(game_.Path() / "Bg" / "map.bin"));
+    EXPECT_EQ(Status().toStdString(),
+              "系统文件更新完成，2 项失败（RAR 解压库 libunrar-missing.so.9 未安装）");
+    const auto* label = main_->findChild<skin::TuInfLable*>();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    fs::remove(controller_->SecurityListPath());
+}
+
 TEST_F(Controller, ProgressCallbacksMoveTheBars) {
     auto* current = main_->findChild<skin::TuCurProgressBar*>();
     auto* total = main_->findChild<skin::TuAllProgressBar*>();

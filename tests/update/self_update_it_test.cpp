@@ -9,6 +9,7 @@
 #include "nginx_server.h"
 #include "rar_command.h"
 #include "temp_folder.h"
+#include "update/failed_self_update.h"
 #include "update/self_update.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,45 @@ TEST_F(SelfUpdate, NothingIsReplacedUnlessTheDownloadMatches) {
             EXPECT_EQ(Requested(c.Url, c.Fetched), c.Fetched) << c.Case;
         }
     }
+}
+
+// A list whose LoginVerMD5 is wrong costs one download, not one at every start, until the list
+// names another address or digest.
+TEST_F(SelfUpdate, AVersionThatFailedItsDigestIsNotFetchedAgain) {
+    WriteFile(site_.Root() / "v2" / "login", kNewLauncher);
+    const fs::path remembered = folder_.Path() / "failed-launcher";
+    const std::string wrong = Md5("another build");
+    const auto start = [&] {
+        TSelfUpdateContext context = Context(false);
+        context.FailedVersionFile = remembered;
+        TSelfUpdate update(info_, std::move(context));
+        const bool replaced = update.UpdateMySelf();
+        EndRunning();
+        return std::pair(replaced, update.Failure());
+    };
+    List("/v2/login?wrong", wrong);
+    const auto [replaced, failure] = start();
+    EXPECT_FALSE(replaced);
+    EXPECT_NE(failure.find(wrong), std::string::npos) << failure;
+    EXPECT_EQ(site_.Requests("/v2/login?wrong", 1), 1u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(start(), std::pair(false, std::string())) << "start " << i;
+        EXPECT_EQ(site_.Requests("/v2/login?wrong"), 1u) << "start " << i;
+    }
+    // another address, or the right digest, is fetched
+    List("/v2/login?moved", wrong);
+    start();
+    EXPECT_EQ(site_.Requests("/v2/login?moved", 1), 1u);
+    List("/v2/login?moved", Md5(kNewLauncher));
+    EXPECT_TRUE(start().first);
+    EXPECT_EQ(site_.Requests("/v2/login?moved", 2), 2u);
+    EXPECT_EQ(scripts_, 1);
+    // a record someone else could have written is not believed
+    List("/v2/login?wrong", wrong);
+    TFailedSelfUpdate{site_.Url("/v2/login?wrong"), wrong, 5}.Write(remembered);
+    fs::permissions(remembered, fs::perms::others_write, fs::perm_options::add);
+    start();
+    EXPECT_EQ(site_.Requests("/v2/login?wrong", 2), 2u);
 }
 
 } // namespace

@@ -490,6 +490,19 @@ TEST_F(UpdateArchive, FailedArchivesLeaveTheOldSet) {
     }
 }
 
+// Without the library no archive opens, and it is the library that is named, not the archive.
+TEST_F(UpdateArchive, AMissingLibraryIsNamed) {
+    const std::string digest = ServeArchive("patch.rar", {{"a.txt", "new a"}});
+    WriteFile(Game() / "a.txt", "old a");
+    TUpdateItem& item = ArchiveItem("patch.rar", "", digest);
+    auto tool = Tool(item);
+    tool->RARDLLFile = "libunrar-missing.so.9";
+    EXPECT_THROW(tool->Download(), TRARLibraryMissing);
+    EXPECT_EQ(tool->LastError(), "RAR 解压库 libunrar-missing.so.9 未安装");
+    EXPECT_EQ(seen_.Lines.back(), "更新失败：patch.rar");
+    EXPECT_EQ(ReadFile(Game() / "a.txt"), "old a");
+}
+
 TEST_F(UpdateArchive, ExtractFilesInstallsNothing) {
     const std::string digest =
         ServeArchive("self.rar", {{"login", "new launcher"}, {"Data/helper.dll", "helper"}});
@@ -574,6 +587,16 @@ TEST_F(UpdateTool, ManagerRunsTheEnabledItemsOfOneKindInOrder) {
     EXPECT_GT(progress, 0);
     EXPECT_EQ(Tree(Game()),
               (std::map<std::string, std::string>{{"Res/a.bin", "aaa"}, {"Map/c.bin", "ccc"}}));
+    // the pass knows which items failed and why
+    const std::vector<TUpdateFailure>& failures = manager.Failures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].FileName, "b.bin");
+    EXPECT_NE(failures[0].Reason.find("404"), std::string::npos) << failures[0].Reason;
+    EXPECT_EQ(failures[1].FileName, "evil.bin");
+    // a pass that goes well forgets the failures of the one before
+    Serve("missing.bin", "bbb");
+    manager.DownloadBy(TutDownType::dtBackground);
+    EXPECT_TRUE(manager.Failures().empty());
 }
 
 // Share pages and album pages as the outside services write them, served by nginx.

@@ -54,6 +54,8 @@ struct LaunchContext {
     std::filesystem::path executable;
     std::filesystem::path gameFolder; // with its trailing separator
     PayloadRecord record;
+    // The UnRAR library the updates load their archives with.
+    std::string rarLibrary = "libunrar.so.5";
 };
 
 // A start-up step made for the server list that arrived; nullptr when there is nothing to do.
@@ -178,7 +180,10 @@ private:
     // The start-up pass's update steps; nullptr when the list asks for nothing.
     std::unique_ptr<Job> SelfUpdateJob(std::shared_ptr<const TServerInfo> doc);
     std::unique_ptr<Job> FileUpdatesJob(std::shared_ptr<const TServerInfo> doc);
-    void RunUpdatePass(const TServerInfo& doc, TutDownType type, JobContext& context);
+    // Answers the red line it ended with when items failed, else empty.
+    std::string RunUpdatePass(const TServerInfo& doc, TutDownType type, JobContext& context);
+    // The missing UnRAR library goes to the log once a run, however many archives need it.
+    void LogLibraryMissing(const std::string& reason);
     void Post(std::function<void()> work);
     void PostPrint(TMessageType type, const std::string& message);
     void ServerChosenAt(const TServerItem& server, const std::string& address);
@@ -212,8 +217,11 @@ private:
     std::unique_ptr<TDMKernelMonitor> kernelMonitor_;
     std::unique_ptr<TFileDownManager> FFileDownManager;
     std::uint64_t choice_ = 0; // the latest server choice; older name lookups are dropped
-    JobThread startup_;        // the start-up pass; stopped before anything it uses goes
-    JobThread siteProbe_;      // the resource sites, asked after the list is shown
+    // the start-up worker's own: the last failure of the updates, kept in sight at their end
+    std::string updateFailure_;
+    bool libraryMissingLogged_ = false;
+    JobThread startup_;   // the start-up pass; stopped before anything it uses goes
+    JobThread siteProbe_; // the resource sites, asked after the list is shown
 };
 
 // The one controller of the process, installed as the skin's application.

@@ -16,7 +16,10 @@
 
 #include <chrono>
 #include <stop_token>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace kelp::launcher {
 namespace {
@@ -37,7 +40,18 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
+// A tool's failed item is said in red; its other lines are progress.
+TMessageType KindOfToolLine(std::string_view text) {
+    return text.starts_with(TUpdateTool::kUpdateFailed) ? TMessageType::mtError
+                                                        : TMessageType::mtNormal;
+}
+
 } // namespace
+
+void TuClientApp::LogLibraryMissing(const std::string& reason) {
+    if (!std::exchange(libraryMissingLogged_, true))
+        TLogger::AddLog(reason);
+}
 
 std::unique_ptr<Job> TuClientApp::SelfUpdateJob(std::shared_ptr<const TServerInfo> doc) {
     if (doc->LoginVerURL().empty())
@@ -47,6 +61,9 @@ std::unique_ptr<Job> TuClientApp::SelfUpdateJob(std::shared_ptr<const TServerInf
         self.RunningExecutable = launch_.executable;
         self.GameFolder = launch_.gameFolder;
         self.Process = ::getpid();
+        self.RARDLLFile = launch_.rarLibrary;
+        self.FailedVersionFile =
+            std::filesystem::path(SettingsFile(title_)).replace_extension(".failed-launcher");
         ReadUpdateSettings(self.Settings, SettingsFile(title_));
         self.OnPrint = [this](const std::string& text) { PostPrint(TMessageType::mtNormal, text); };
         auto throttle = std::make_shared<ProgressThrottle>();
@@ -60,6 +77,14 @@ std::unique_ptr<Job> TuClientApp::SelfUpdateJob(std::shared_ptr<const TServerInf
         if (update.UpdateMySelf())
             context.EndSequence();
         context.ThrowIfStopped();
+        if (update.Failure().empty())
+            return;
+        // the log has the reason; the player learns that this launcher stays
+        if (update.LibraryMissing())
+            libraryMissingLogged_ = true;
+        updateFailure_ = update.LibraryMissing() ? "登录器更新失败：" + update.Failure()
+                                                 : std::string("登录器更新失败，继续使用当前版本");
+        PostPrint(TMessageType::mtError, updateFailure_);
     });
 }
 
@@ -72,19 +97,25 @@ std::unique_ptr<Job> TuClientApp::FileUpdatesJob(std::shared_ptr<const TServerIn
                 FFileDownManager->AddFile(item.FileName(), item.Url(), item.DownKind(), item.Zip(),
                                           false, item.Path());
         }
+        std::string last;
         if (doc->SysFileCount() > 0)
-            RunUpdatePass(*doc, TutDownType::dtSystem, context);
+            last = RunUpdatePass(*doc, TutDownType::dtSystem, context);
         if (doc->BgFileCount() > 0)
-            RunUpdatePass(*doc, TutDownType::dtBackground, context);
+            last = RunUpdatePass(*doc, TutDownType::dtBackground, context);
+        // a later step that went well must not leave an earlier failure out of sight
+        if (last.empty() && !updateFailure_.empty())
+            PostPrint(TMessageType::mtError, updateFailure_);
     });
 }
 
-void TuClientApp::RunUpdatePass(const TServerInfo& doc, TutDownType type, JobContext& context) {
+std::string TuClientApp::RunUpdatePass(const TServerInfo& doc, TutDownType type,
+                                       JobContext& context) {
     const bool system = type == TutDownType::dtSystem;
     TUpdateSettings settings;
     ReadUpdateSettings(settings, SettingsFile(title_));
     TUpdateManager manager(doc, settings);
     manager.HomePath = launch_.gameFolder;
+    manager.RARDLLFile = launch_.rarLibrary;
     manager.DigestCacheFile = launch_.gameFolder / TDigestCache::kFileName;
     const int files = system ? doc.SysFileCount() : doc.BgFileCount();
     Post([this, files] { PassBegins(files); });
@@ -103,20 +134,43 @@ void TuClientApp::RunUpdatePass(const TServerInfo& doc, TutDownType type, JobCon
     };
     manager.OnFileEnd = [this](TUpdateManager&) { Post([this] { FileEnds(); }); };
     manager.OnPrint = [this](const TUpdateItem&, const std::string& text) {
-        PostPrint(TMessageType::mtNormal, text);
+        PostPrint(KindOfToolLine(text), text);
     };
     const std::stop_callback stop(context.Stop(), [&manager] { manager.Abort(); });
+    const std::string done = system ? "系统文件更新完成" : "后台文件更新完成";
     try {
         manager.DownloadBy(type);
         context.ThrowIfStopped();
-        PostPrint(TMessageType::mtNormal, system ? "系统文件更新完成" : "后台文件更新完成");
     } catch (const JobStopped&) {
         throw;
     } catch (const std::exception& e) {
-        PostPrint(TMessageType::mtError, system ? "系统文件更新失败" : "后台文件更新失败");
+        const std::string failed = system ? "系统文件更新失败" : "后台文件更新失败";
+        PostPrint(TMessageType::mtError, failed);
         if (system)
             TLogger::AddLog(std::string("系统文件更新出错:") + e.what());
+        return updateFailure_ = failed;
     }
+    const std::vector<TUpdateFailure>& failures = manager.Failures();
+    if (failures.empty()) {
+        PostPrint(TMessageType::mtNormal, done);
+        return {};
+    }
+    std::string line = done + "，" + std::to_string(failures.size()) + " 项失败";
+    std::string reasons;
+    std::string missing;
+    for (const TUpdateFailure& failure : failures) {
+        reasons += (reasons.empty() ? " " : "; ") + failure.FileName + ": " + failure.Reason;
+        if (failure.LibraryMissing)
+            missing = failure.Reason;
+    }
+    // the player can do something about this one: say it where it stays in sight
+    if (!missing.empty()) {
+        LogLibraryMissing(missing);
+        line += "（" + missing + "）";
+    }
+    TLogger::AddLog(line + ":" + reasons);
+    PostPrint(TMessageType::mtError, line);
+    return updateFailure_ = line;
 }
 
 } // namespace kelp::launcher
