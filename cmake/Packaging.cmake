@@ -32,8 +32,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Chinese texts for its dialogs and buttons
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libcurl4, qt6-qpa-plugins, libqt6webenginecore6-bin, qt6-translations-l10n")
-# Login reads RAR archives through this library when it is there (Debian's non-free part)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libunrar5, wine")
+# Login reads RAR archives through this library (Debian's non-free part): without it every
+# archive update fails, so it comes along unless the player leaves recommendations out
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libunrar5")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Branded launchers for privately hosted game servers\n SkinStudio designs launcher skins and generates launchers; kelp builds and\n inspects launchers, server lists and resource packages from scripts.")
 include(CPack)

@@ -1,6 +1,7 @@
 // The controller against a real web server: fetching the server list with its backups,
 // showing it in the skin, choosing a server and starting the game client.
 
+#include "base/logger.h"
 #include "base/md5.h"
 #include "demo_skin.h"
 #include "file_text.h"
@@ -641,9 +642,22 @@ TEST_F(Controller, FailedItemsStayInSightAtTheEnd) {
     LaunchContext context{"", WithTrailing(game_.Path()), record};
     context.rarLibrary = "libunrar-missing.so.9";
     controller_->SetLaunchContext(context);
+    const fs::path logs = game_.Path() / "logs";
+    TLoggerThread::Start(logs);
     QSignalSpy finished(controller_.get(), &TuClientApp::StartupFinished);
     controller_->Open();
     ASSERT_TRUE(test::WaitUntil([&] { return finished.count() == 1; }, 60000));
+    TLoggerThread::Stop();
+    QString log;
+    for (const auto& file : fs::directory_iterator(logs)) {
+        const std::string bytes = test::ReadFile(file.path());
+        log += QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
+                                  static_cast<qsizetype>(bytes.size() / 2));
+    }
+    // the library once, and the pass's failures with their reasons
+    EXPECT_EQ(log.count(QStringLiteral("RAR 解压库 libunrar-missing.so.9 未安装")), 1)
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("missing.bin: GET "))) << log.toStdString();
 
     EXPECT_TRUE(fs::exists(game_.Path() / "Bg" / "map.bin"));
     EXPECT_EQ(Status().toStdString(),

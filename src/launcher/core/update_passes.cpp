@@ -155,20 +155,21 @@ std::string TuClientApp::RunUpdatePass(const TServerInfo& doc, TutDownType type,
         PostPrint(TMessageType::mtNormal, done);
         return {};
     }
-    std::string line = done + "，" + std::to_string(failures.size()) + " 项失败";
+    const std::string counted = done + "，" + std::to_string(failures.size()) + " 项失败";
     std::string reasons;
     std::string missing;
     for (const TUpdateFailure& failure : failures) {
-        reasons += (reasons.empty() ? " " : "; ") + failure.FileName + ": " + failure.Reason;
+        // the missing library has a log line of its own
+        reasons += (reasons.empty() ? " " : "; ") + failure.FileName + ": " +
+                   (failure.LibraryMissing ? std::string("缺少 RAR 解压库") : failure.Reason);
         if (failure.LibraryMissing)
             missing = failure.Reason;
     }
-    // the player can do something about this one: say it where it stays in sight
-    if (!missing.empty()) {
+    if (!missing.empty())
         LogLibraryMissing(missing);
-        line += "（" + missing + "）";
-    }
-    TLogger::AddLog(line + ":" + reasons);
+    TLogger::AddLog(counted + ":" + reasons);
+    // the player can do something about this one: say it where it stays in sight
+    const std::string line = missing.empty() ? counted : counted + "（" + missing + "）";
     PostPrint(TMessageType::mtError, line);
     return updateFailure_ = line;
 }
