@@ -266,6 +266,28 @@ TEST_F(ResourceService, DropsWhatItMustNotFetch) {
     EXPECT_TRUE(Logged("etc\\passwd"));
 }
 
+// Game clients spell names as they like; the site spells them as the package does. Every
+// address follows the package, and the same part asked for again in the package's spelling is
+// the one download already on its way.
+TEST_F(ResourceService, AsksTheSiteInThePackagesSpelling) {
+    const auto service = Start();
+    RawClient client(*service);
+    client.Ask(TMiniResType::ImagePart, "DATA\\PRGUSE.WZL", 0);
+    client.Ask(TMiniResType::ImagePart, "Data\\Prguse.wzl", 0);
+    client.Ask(TMiniResType::PlainFile, "MAP\\0.MAP");
+    client.Ask(TMiniResType::SoundFile, "wav\\hit.WAV");
+    ASSERT_TRUE(SpinUntil([&] { return client.Heard(kFileSaved) == 2; }));
+    ASSERT_TRUE(SpinUntil([&] { return client.Heard(kLibraryUpdated) >= 1; }));
+    SpinUntil([] { return false; }, 200);
+    EXPECT_EQ(Fetches("/Data/Prguse/Prguse.wzl0"), 1);
+    EXPECT_EQ(Fetches("/Map/0.map.z"), 1);
+    EXPECT_EQ(Fetches("/Wav/Hit.ogg.z"), 1);
+    const std::string log = test::ReadFile(site_.AccessLog());
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log; // and MiniVer.db
+    EXPECT_TRUE(fs::exists(Game() / "Map/0.map"));
+    EXPECT_TRUE(fs::exists(Game() / "Wav/Hit.ogg"));
+}
+
 // A site that fails is asked again after growing pauses, a few times only, and costs nothing
 // in between.
 TEST_F(ResourceService, AFailingSiteIsRetriedWithGrowingPausesThenDropped) {
