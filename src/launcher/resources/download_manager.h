@@ -102,6 +102,8 @@ public:
                                    const std::filesystem::path& AResFolder);
 
     bool SocketWorking() const { return m_boSocketWork.load(); }
+    // The workers run against a site: what clients ask for can be fetched.
+    bool Working() const { return m_boWorking && !m_sResSite.empty(); }
     std::uint16_t GetPort() const;
     int GetClientCount() const;
     // Parts that waited on disk for their library so far.
