@@ -157,6 +157,10 @@ protected:
             return line.find(AText) != std::string::npos;
         });
     }
+    void ClearLog() {
+        std::scoped_lock lock(logLock_);
+        log_.clear();
+    }
     mutable std::mutex logLock_;
     std::vector<std::string> log_;
 };
@@ -308,6 +312,40 @@ TEST_F(ResourceService, AFailingSiteIsRetriedWithGrowingPausesThenDropped) {
     EXPECT_EQ(Fetches("/Map/0.map.z"), 4);
     EXPECT_LT(CpuSeconds() - cpu, 0.5);
     EXPECT_EQ(client.Heard(kFileSaved), 0);
+}
+
+// A download given up holds nothing back: the same name asked for again, in any spelling, is
+// fetched afresh at once rather than dropped as asked for recently.
+TEST_F(ResourceService, AGivenUpDownloadDoesNotBlockTheNextRequest) {
+    fs::remove(site_.Root() / "Map/0.map.z");
+    fs::remove(site_.Root() / "Wav/Hit.ogg.z");
+    fs::remove(site_.Root() / "Data/Prguse/Prguse.wzl0");
+    TResourceServiceSettings settings;
+    settings.firstRetryDelay = std::chrono::milliseconds(50);
+    settings.maxAttempts = 2;
+    const auto service = Start(kPassword, settings);
+    RawClient client(*service);
+    const struct {
+        TMiniResType type;
+        const char* first;
+        const char* again;
+        const char* path;
+    } cases[] = {
+        {TMiniResType::PlainFile, "MAP\\0.MAP", "Map\\0.map", "/Map/0.map.z"},
+        {TMiniResType::SoundFile, "Wav\\Hit.wav", "WAV\\HIT.WAV", "/Wav/Hit.ogg.z"},
+        {TMiniResType::ImagePart, "DATA\\PRGUSE.WZL", "Data\\Prguse.wzl",
+         "/Data/Prguse/Prguse.wzl0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ClearLog();
+        client.Ask(c.type, c.first);
+        ASSERT_TRUE(SpinUntil([&] { return Logged("放弃"); }));
+        ClearLog();
+        client.Ask(c.type, c.again);
+        ASSERT_TRUE(SpinUntil([&] { return Logged("放弃"); }, 5000));
+        EXPECT_EQ(Fetches(c.path), 4);
+    }
 }
 
 // A package made for another password is kept but not used: the service knows nothing to

@@ -128,11 +128,16 @@ std::optional<TDownLoaderManager::Clock::time_point> TDownLoaderManager::NextWak
 void TDownLoaderManager::ProcessMessages() {
     std::deque<TMiniResRequest> messages;
     std::deque<TQueuedRequest> retries;
+    std::vector<std::string> givenUp;
     {
         std::scoped_lock lock(FLock);
         messages.swap(m_RecvMsgList);
         retries.swap(FRetries);
+        givenUp.swap(FGivenUp);
     }
+    // asked for again, they are fetched afresh rather than dropped as asked for recently
+    for (const std::string& name : givenUp)
+        m_RecentDownloing.erase(name);
     for (TQueuedRequest& retry : retries)
         Queue(std::move(retry.Request), retry.Due);
     if (messages.empty())
