@@ -448,6 +448,56 @@ TEST_F(Controller, MicroClientsGetTheResourceService) {
     EXPECT_TRUE(test::WaitUntil([&] { return heard(kLauncherClosing); }));
 }
 
+// No resource site answers: a package left by an earlier run must not turn the micro client on,
+// for nothing would fetch its files. The player is told and gets the full client; the probe
+// goes on, and once a site answers the next client is a micro client.
+TEST_F(Controller, NoMicroClientWhileNoResourceSiteAnswers) {
+    test::WriteFile(game_.Path() / "original" / "Map" / "0.map", "a map");
+    const std::vector<MiniSiteInput> inputs = {{"Map\\0.map", game_.Path() / "original/Map/0.map"}};
+    BuildMiniSite(inputs, web_.Root() / "mini", "微端");
+    fs::create_directories(game_.Path() / "Res");
+    fs::copy_file(web_.Root() / "mini" / "MiniVer.db", game_.Path() / "Res" / "MiniVer.db");
+    // a folder where the ping should be: the site answers 403 and counts as down
+    const fs::path ping = web_.Root() / "mini" / "Resources" / "Ping";
+    fs::remove(ping);
+    fs::create_directories(ping);
+    TServerInfo info;
+    info.LoadFromString(DemoList(login_.Port()));
+    info.SetEnabledMini(true);
+    info.SetMiniURL(web_.Url("/mini"));
+    info.SetMiniPwd("微端");
+    std::ofstream(web_.Root() / "list.html") << ServerListPage(EncodeServerList(info));
+    controller_->SetSiteProbePause(std::chrono::milliseconds(200));
+    QSignalSpy silent(controller_.get(), &TuClientApp::ResourceSitesSilent);
+    QSignalSpy chosen(controller_.get(), &TuClientApp::ResourceSiteChosen);
+    Start(web_.Url("/list.html"));
+    ASSERT_TRUE(test::WaitUntil([&] { return silent.count() >= 1; }));
+    PressOn(QStringLiteral("电信一区"));
+    ASSERT_TRUE(test::WaitUntil([&] { return StartEnabled(); }));
+    controller_->StartGame();
+    ASSERT_TRUE(test::WaitUntil([&] { return Arguments().size() == 1; }));
+    const StartRecord before = DecodeStartRecord(Arguments()[0]);
+    EXPECT_FALSE(before.microClient);
+    EXPECT_EQ(Status(), QStringLiteral("微端管理器遇到故障,将以无微端模式进行"));
+    EXPECT_EQ(web_.Requests("/mini/MiniVer.db"), 0u);
+
+    fs::remove(ping);
+    std::ofstream(ping) << "pong\n";
+    QSignalSpy fetched(&controller_->ResManager(), &TDownLoaderManager::ResVerPackFetched);
+    ASSERT_TRUE(test::WaitUntil([&] { return chosen.count() == 1 && fetched.count() == 1; }));
+    EXPECT_EQ(controller_->ResourceSite(), web_.Url("/mini/"));
+    const std::size_t silentRounds = silent.count();
+    controller_->StartGame();
+    ASSERT_TRUE(test::WaitUntil([&] { return Arguments().size() == 2; }));
+    const StartRecord after = DecodeStartRecord(Arguments()[1]);
+    EXPECT_TRUE(after.microClient);
+    EXPECT_EQ(after.resourcePort, controller_->ResManager().GetPort());
+    // the probe has ended with its answer
+    test::WaitUntil([] { return false; }, 500);
+    EXPECT_EQ(static_cast<std::size_t>(silent.count()), silentRounds);
+    fs::remove(before.protectedFileList);
+}
+
 TEST_F(Controller, StartsTheGameClientWithItsRecord) {
     std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port(), 2);
     Start(web_.Url("/list.html"));

@@ -157,6 +157,10 @@ protected:
             return line.find(AText) != std::string::npos;
         });
     }
+    void ClearLog() {
+        std::scoped_lock lock(logLock_);
+        log_.clear();
+    }
     mutable std::mutex logLock_;
     std::vector<std::string> log_;
 };
@@ -266,6 +270,28 @@ TEST_F(ResourceService, DropsWhatItMustNotFetch) {
     EXPECT_TRUE(Logged("etc\\passwd"));
 }
 
+// Game clients spell names as they like; the site spells them as the package does. Every
+// address follows the package, and the same part asked for again in the package's spelling is
+// the one download already on its way.
+TEST_F(ResourceService, AsksTheSiteInThePackagesSpelling) {
+    const auto service = Start();
+    RawClient client(*service);
+    client.Ask(TMiniResType::ImagePart, "DATA\\PRGUSE.WZL", 0);
+    client.Ask(TMiniResType::ImagePart, "Data\\Prguse.wzl", 0);
+    client.Ask(TMiniResType::PlainFile, "MAP\\0.MAP");
+    client.Ask(TMiniResType::SoundFile, "wav\\hit.WAV");
+    ASSERT_TRUE(SpinUntil([&] { return client.Heard(kFileSaved) == 2; }));
+    ASSERT_TRUE(SpinUntil([&] { return client.Heard(kLibraryUpdated) >= 1; }));
+    SpinUntil([] { return false; }, 200);
+    EXPECT_EQ(Fetches("/Data/Prguse/Prguse.wzl0"), 1);
+    EXPECT_EQ(Fetches("/Map/0.map.z"), 1);
+    EXPECT_EQ(Fetches("/Wav/Hit.ogg.z"), 1);
+    const std::string log = test::ReadFile(site_.AccessLog());
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log; // and MiniVer.db
+    EXPECT_TRUE(fs::exists(Game() / "Map/0.map"));
+    EXPECT_TRUE(fs::exists(Game() / "Wav/Hit.ogg"));
+}
+
 // A site that fails is asked again after growing pauses, a few times only, and costs nothing
 // in between.
 TEST_F(ResourceService, AFailingSiteIsRetriedWithGrowingPausesThenDropped) {
@@ -286,6 +312,40 @@ TEST_F(ResourceService, AFailingSiteIsRetriedWithGrowingPausesThenDropped) {
     EXPECT_EQ(Fetches("/Map/0.map.z"), 4);
     EXPECT_LT(CpuSeconds() - cpu, 0.5);
     EXPECT_EQ(client.Heard(kFileSaved), 0);
+}
+
+// A download given up holds nothing back: the same name asked for again, in any spelling, is
+// fetched afresh at once rather than dropped as asked for recently.
+TEST_F(ResourceService, AGivenUpDownloadDoesNotBlockTheNextRequest) {
+    fs::remove(site_.Root() / "Map/0.map.z");
+    fs::remove(site_.Root() / "Wav/Hit.ogg.z");
+    fs::remove(site_.Root() / "Data/Prguse/Prguse.wzl0");
+    TResourceServiceSettings settings;
+    settings.firstRetryDelay = std::chrono::milliseconds(50);
+    settings.maxAttempts = 2;
+    const auto service = Start(kPassword, settings);
+    RawClient client(*service);
+    const struct {
+        TMiniResType type;
+        const char* first;
+        const char* again;
+        const char* path;
+    } cases[] = {
+        {TMiniResType::PlainFile, "MAP\\0.MAP", "Map\\0.map", "/Map/0.map.z"},
+        {TMiniResType::SoundFile, "Wav\\Hit.wav", "WAV\\HIT.WAV", "/Wav/Hit.ogg.z"},
+        {TMiniResType::ImagePart, "DATA\\PRGUSE.WZL", "Data\\Prguse.wzl",
+         "/Data/Prguse/Prguse.wzl0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ClearLog();
+        client.Ask(c.type, c.first);
+        ASSERT_TRUE(SpinUntil([&] { return Logged("放弃"); }));
+        ClearLog();
+        client.Ask(c.type, c.again);
+        ASSERT_TRUE(SpinUntil([&] { return Logged("放弃"); }, 5000));
+        EXPECT_EQ(Fetches(c.path), 4);
+    }
 }
 
 // A package made for another password is kept but not used: the service knows nothing to

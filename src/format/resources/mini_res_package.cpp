@@ -77,7 +77,12 @@ void TMiniResFilePackage::LoadPackageFromStream(ByteView stream, std::string_vie
         images.push_back({ImageKey(name), std::move(info)});
     }
 
-    std::vector<std::pair<std::string, std::string>> files;
+    struct LoadedFile {
+        std::string key;
+        std::string name;
+        std::string md5;
+    };
+    std::vector<LoadedFile> files;
     const std::size_t fileCount = count("FileCount", kMaxPackageFiles);
     files.reserve(fileCount);
     for (std::size_t i = 0; i < fileCount; ++i) {
@@ -85,7 +90,8 @@ void TMiniResFilePackage::LoadPackageFromStream(ByteView stream, std::string_vie
         const auto nameLen = in.Little<std::int32_t>();
         std::string name(AsChars(in.Take(in.Length(nameLen, 1, "NameLen"))));
         std::string value(AsChars(in.Take(in.Length(valueLen, 1, "ValueLen"))));
-        files.emplace_back(FileKey(name), std::move(value));
+        std::string key = FileKey(name);
+        files.push_back({std::move(key), std::move(name), std::move(value)});
     }
 
     const auto pwLen = in.Little<std::uint16_t>();
@@ -94,8 +100,11 @@ void TMiniResFilePackage::LoadPackageFromStream(ByteView stream, std::string_vie
     // The tables as the load leaves them, then every library name added to the file table as
     // stored; a name already there aborts the load.
     std::map<std::string, std::string> fileTable = FFileMD5;
-    for (auto& [key, value] : files)
-        fileTable.insert_or_assign(key, std::move(value));
+    std::map<std::string, std::string> fileNames = FFileNames;
+    for (LoadedFile& file : files) {
+        fileTable.insert_or_assign(file.key, std::move(file.md5));
+        fileNames.insert_or_assign(std::move(file.key), std::move(file.name));
+    }
     std::map<std::string, const TImageFilePartInfo*> imageTable;
     for (const auto& [key, info] : FImagePartHash)
         imageTable[key] = info.get();
@@ -107,6 +116,7 @@ void TMiniResFilePackage::LoadPackageFromStream(ByteView stream, std::string_vie
                               "\" twice: the name is already in the file table");
 
     FFileMD5 = std::move(fileTable);
+    FFileNames = std::move(fileNames);
     for (LoadedImage& image : images)
         FImagePartHash.insert_or_assign(image.key, std::move(image.info));
     FPassWordMD5 = std::move(passWordMd5);
@@ -115,6 +125,7 @@ void TMiniResFilePackage::LoadPackageFromStream(ByteView stream, std::string_vie
     if (!VerifyPassword(password)) {
         FImagePartHash.clear();
         FFileMD5.clear();
+        FFileNames.clear();
         FInited = false;
     }
 }
@@ -146,6 +157,13 @@ bool TMiniResFilePackage::TryGetImagePartInfo(std::string_view fileName,
         return false;
     partInfo = it->second.get();
     return true;
+}
+
+std::optional<std::string> TMiniResFilePackage::ListedFileName(std::string_view fileName) const {
+    const auto it = FFileNames.find(FileKey(fileName));
+    if (it == FFileNames.end())
+        return std::nullopt;
+    return it->second;
 }
 
 bool TMiniResFilePackage::VerifyPassword(std::string_view password) const {

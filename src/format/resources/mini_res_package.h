@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,9 @@ public:
     // WAV before MP3 before OGG, whatever extension the name has.
     TSoundFormat IncludeSoundFile(std::string_view soudFileName) const;
     bool TryGetImagePartInfo(std::string_view fileName, TImageFilePartInfo*& partInfo) const;
+    // A file of the file table as the package spells it, which is how the site spells it;
+    // nullopt when the package does not list it.
+    std::optional<std::string> ListedFileName(std::string_view fileName) const;
 
     bool Inited() const { return FInited; }
     bool CheckPassword() const { return FCheckPassword; }
@@ -62,6 +66,7 @@ private:
 
     std::map<std::string, std::unique_ptr<TImageFilePartInfo>> FImagePartHash;
     std::map<std::string, std::string> FFileMD5;
+    std::map<std::string, std::string> FFileNames; // key -> the package's spelling
     std::string FPassWordMD5;
     bool FInited = false;
     bool FCheckPassword = true;

@@ -184,8 +184,9 @@ void TuClientApp::StartGame() {
     record.fullScreen = settings_.fullScreen;
     record.verticalSync = settings_.verticalSync;
     record.acceleration3D = settings_.acceleration3D;
-    // without a port to ask, a micro client would wait for its files forever
-    record.microClient = doc.EnabledMini() && FResManager->SocketWorking() && MicroClientReady();
+    record.microClient = doc.EnabledMini() && MicroClientReady();
+    if (doc.EnabledMini() && !record.microClient)
+        Print(TMessageType::mtWaringin, QStringLiteral("微端管理器遇到故障,将以无微端模式进行"));
     record.resourcePort = FResManager->GetPort();
     record.width = settings_.width;
     record.height = settings_.height;

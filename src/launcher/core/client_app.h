@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -122,9 +123,11 @@ public:
     const TServerInfo& ServerInfo() const { return *FServerInfo; }
     const SelectedServer& Selected() const { return selected_; }
     const std::string& SecurityListPath() const { return securityListPath_; }
-    // The fastest micro-client site, once the probe has ended; empty until then or when none
+    // The fastest micro-client site, once the probe has ended; empty until then or while none
     // answered.
     const std::string& ResourceSite() const { return resourceSite_; }
+    // While no resource site answers, they are asked again after this pause.
+    void SetSiteProbePause(std::chrono::milliseconds pause) { siteProbePause_ = pause; }
     GameSettings& Settings() { return settings_; }
     // Process ids of the game clients this launcher started, as decimal text.
     std::vector<std::string>& StartedProcesses() { return startedProcesses_; }
@@ -157,6 +160,8 @@ signals:
     void ServerListShown();
     // The resource-site probe after the list has ended; ResourceSite() holds its winner.
     void ResourceSiteChosen();
+    // A round of the probe in which no resource site answered; another follows after the pause.
+    void ResourceSitesSilent();
     // A server was chosen and its address is known; the connection is being opened.
     void ServerChosen();
 
@@ -170,8 +175,8 @@ private:
     void ProbeResourceSites(const TServerInfo& doc);
     // Starts the resource service for the site chosen (none: it only listens).
     void StartResourceService(const std::string& site);
-    // Whether the resource service has its package, read from the game's copy when the site's
-    // did not come.
+    // Whether the resource service can serve a micro client: workers running against a site,
+    // and its package, read from the game's copy when the site's did not come.
     bool MicroClientReady();
     // The game's resource folder, where the package is kept.
     std::filesystem::path ResourceFolder() const;
@@ -212,6 +217,7 @@ private:
     GameSettings settings_;
     std::string securityListPath_;
     std::string resourceSite_;
+    std::chrono::milliseconds siteProbePause_{10000};
     std::vector<std::string> startedProcesses_;
     std::unique_ptr<TDownLoaderManager> FResManager;
     std::unique_ptr<TDMKernelMonitor> kernelMonitor_;

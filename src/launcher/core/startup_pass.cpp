@@ -19,6 +19,9 @@
 
 #include <QApplication>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace kelp::launcher {
 namespace {
 
@@ -144,15 +147,30 @@ void TuClientApp::ProbeResourceSites(const TServerInfo& doc) {
         StartResourceService({});
         return;
     }
+    // the local server at once; the workers once a site answers, however late
+    FResManager->StartSocekt();
     auto site = std::make_shared<std::string>();
     auto probe = std::make_unique<FunctionJob>(
-        "资源站点测速", [site, sites = doc.MiniURL()](JobContext& context) {
-            *site = ChooseFastestSite(sites, Log, context.Stop());
+        "资源站点测速",
+        [this, site, sites = doc.MiniURL(), pause = siteProbePause_](JobContext& context) {
+            for (;;) {
+                *site = ChooseFastestSite(sites, Log, context.Stop());
+                if (!site->empty() || context.StopRequested())
+                    return;
+                Log("没有可用的微端资源站点,稍后再试");
+                Post([this] { emit ResourceSitesSilent(); });
+                std::mutex lock;
+                std::condition_variable_any never;
+                std::unique_lock hold(lock);
+                never.wait_for(hold, context.Stop(), pause, [] { return false; });
+                if (context.StopRequested())
+                    return;
+            }
         });
     JobReports reports;
     reports.log = Log;
     siteProbe_.Start(std::move(probe), std::move(reports), [this, site](Job& job) {
-        if (job.State() == JobState::Succeeded)
+        if (job.State() == JobState::Succeeded && !site->empty())
             Post([this, site] {
                 resourceSite_ = *site;
                 StartResourceService(resourceSite_);
@@ -181,6 +199,9 @@ void TuClientApp::StartResourceService(const std::string& site) {
 }
 
 bool TuClientApp::MicroClientReady() {
+    // a package without a site to fetch from would leave the game waiting for its files
+    if (!FResManager->SocketWorking() || !FResManager->Working())
+        return false;
     if (!FResManager->IsResVerFileRead() && !launch_.gameFolder.empty()) {
         try {
             FResManager->SetPassword(FServerInfo->MiniPwd());

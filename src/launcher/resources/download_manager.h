@@ -102,6 +102,8 @@ public:
                                    const std::filesystem::path& AResFolder);
 
     bool SocketWorking() const { return m_boSocketWork.load(); }
+    // The workers run against a site: what clients ask for can be fetched.
+    bool Working() const { return m_boWorking && !m_sResSite.empty(); }
     std::uint16_t GetPort() const;
     int GetClientCount() const;
     // Parts that waited on disk for their library so far.
@@ -191,11 +193,12 @@ private:
     bool FSendPosted = false;
 
     // What other threads hand the manager thread, under FLock: decoded requests, failed
-    // downloads, and the wish to look again. The package and its password too.
+    // downloads, those given up, and the wish to look again. The package and its password too.
     mutable std::mutex FLock;
     std::condition_variable_any FWake;
     std::deque<TMiniResRequest> m_RecvMsgList;
     std::deque<TQueuedRequest> FRetries;
+    std::vector<std::string> FGivenUp; // names of plain and sound files no longer on their way
     bool FWoken = false;
     // Set before the threads start, read-only after.
     std::optional<GamePathResolver> FGame;

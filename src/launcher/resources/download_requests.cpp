@@ -1,6 +1,7 @@
 // The manager thread: what the clients asked for, which worker serves it, and when merged
 // libraries are free again.
 
+#include "base/file_name.h"
 #include "base/text_compare.h"
 #include "base/tick_count.h"
 #include "format/resources/mini_res_paths.h"
@@ -33,6 +34,27 @@ std::string UpperExtension(std::string_view AName) {
     for (char& c : extension)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return extension;
+}
+
+// The site spells names as the package does, whatever spelling a client used.
+std::optional<std::string> ListedPlainName(const TMiniResFilePackage& APackage,
+                                           const std::string& AName) {
+    if (!APackage.IncludeFile(AName))
+        return std::nullopt;
+    return APackage.ListedFileName(AName).value_or(AName);
+}
+
+std::optional<std::string> ListedSoundName(const TMiniResFilePackage& APackage,
+                                           const std::string& AName) {
+    const TSoundFormat format = APackage.IncludeSoundFile(AName);
+    const char* extension = format == TSoundFormat::sfWav   ? ".WAV"
+                            : format == TSoundFormat::sfMp3 ? ".MP3"
+                                                            : ".OGG";
+    if (format == TSoundFormat::sfNone)
+        return std::nullopt;
+    const std::string listed =
+        APackage.ListedFileName(ChangeFileExt(AName, extension)).value_or(AName);
+    return SoundFileName(listed, format);
 }
 
 } // namespace
@@ -106,11 +128,16 @@ std::optional<TDownLoaderManager::Clock::time_point> TDownLoaderManager::NextWak
 void TDownLoaderManager::ProcessMessages() {
     std::deque<TMiniResRequest> messages;
     std::deque<TQueuedRequest> retries;
+    std::vector<std::string> givenUp;
     {
         std::scoped_lock lock(FLock);
         messages.swap(m_RecvMsgList);
         retries.swap(FRetries);
+        givenUp.swap(FGivenUp);
     }
+    // asked for again, they are fetched afresh rather than dropped as asked for recently
+    for (const std::string& name : givenUp)
+        m_RecentDownloing.erase(name);
     for (TQueuedRequest& retry : retries)
         Queue(std::move(retry.Request), retry.Due);
     if (messages.empty())
@@ -127,13 +154,12 @@ void TDownLoaderManager::ProcessMessages() {
         if (type == TMiniResType::ImagePart) {
             RequestImagePart(request);
         } else if (type == TMiniResType::PlainFile) {
-            if (package->IncludeFile(request.FileName))
-                RequestNamedFile(request, request.FileName);
+            if (const std::optional<std::string> name = ListedPlainName(*package, request.FileName))
+                RequestNamedFile(request, *name);
             else
                 Log("资源包中没有文件,丢弃:" + request.FileName);
         } else {
-            const std::optional<std::string> name =
-                SoundFileName(request.FileName, package->IncludeSoundFile(request.FileName));
+            const std::optional<std::string> name = ListedSoundName(*package, request.FileName);
             if (name)
                 RequestNamedFile(request, *name);
             else
@@ -189,9 +215,10 @@ void TDownLoaderManager::RequestImagePart(TMiniResRequest& ARequest) {
             Log("图库扩展名不符,丢弃:" + ARequest.FileName);
             return;
         }
-        if (!InsideGame(ARequest.FileName))
+        // the library as the package (and so the site) spells it
+        if (!InsideGame(info->FileName()))
             return;
-        ARequest.FileName += std::to_string(part);
+        ARequest.FileName = info->FileName() + std::to_string(part);
         info->SetPartStat(part, TPartState::psDowing);
         info->SetPartRequestTime(part, TickCount());
         Queue(std::move(ARequest));

@@ -75,9 +75,17 @@ void TDownLoaderManager::DownloadFailed(TMiniResRequest& ARequest, const std::st
         // (asked for again after 20 s) has got further meanwhile
         const std::shared_ptr<TMiniResFilePackage> package = Package();
         TImageFilePartInfo* info = nullptr;
+        if (ARequest._Type != static_cast<std::uint8_t>(TMiniResType::ImagePart)) {
+            {
+                std::scoped_lock lock(FLock);
+                FGivenUp.push_back(ARequest.FileName.substr(0, ARequest.FileName.size() - 2));
+                FWoken = true;
+            }
+            FWake.notify_one();
+            return;
+        }
         const std::int32_t part = SplitPartName(ARequest.FileName).second;
-        if (ARequest._Type == static_cast<std::uint8_t>(TMiniResType::ImagePart) &&
-            package->TryGetImagePartInfo(ARequest.FileName, info) &&
+        if (package->TryGetImagePartInfo(ARequest.FileName, info) &&
             info->GetPartState(part) == TPartState::psDowing)
             info->SetPartStat(part, TPartState::psEmpty);
         return;
