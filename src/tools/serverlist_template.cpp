@@ -49,13 +49,15 @@ const std::string_view kServerListTemplate =
   //             "dtDownIfNeed" registered for fetching when the game asks for the file
   //             (NOT YET WORKING: nothing fetches them yet).
   //   DownKind: "dkHttp", "dkBAIDUNetDisk", "dt360NetDisk", "dkFtp" or "dkAlbum".
-  //   Code: MD5 of the correct file (32 hex digits); empty never replaces an existing file.
+  //   Code: MD5 of the correct file FileName (32 hex digits); empty never replaces an
+  //         existing file.
   //   Path: folder under the game folder; "$Data" means Data under ResFolder.
-  //   Zip: the download is a RAR archive unpacked into Path.
+  //   Zip: the download is a RAR archive unpacked into Path; FileName is one file it installs
+  //        (its path inside the archive) and Code that file's MD5, checked before installing.
   //   Enable: false skips the item.
   "UpdateItems": [
     {"Name": "主程序补丁", "Url": "http://update.example.com/patch/mir2.rar",
-     "Code": "0123456789abcdef0123456789abcdef", "Zip": true, "FileName": "mir2.rar",
+     "Code": "0123456789abcdef0123456789abcdef", "Zip": true, "FileName": "Client.dat",
      "Path": ".\\", "DownKind": "dkHttp", "DownType": "dtSystem", "Enable": true},
     {"Name": "地图补丁", "Url": "http://update.example.com/patch/Map.rar", "Code": "",
      "Zip": true, "FileName": "Map.rar", "Path": ".\\Map", "DownKind": "dkHttp",

@@ -3,7 +3,9 @@
 #include "base/exclusive_file.h"
 #include "base/format_error.h"
 #include "base/md5.h"
+#include "base/text_compare.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -16,7 +18,12 @@ namespace kelp {
 
 namespace {
 
-constexpr std::string_view kHeader = "kelp digests 1";
+constexpr std::string_view kHeader = "kelp digests 2";
+// what came before the archive records: read as it is
+constexpr std::string_view kFilesOnlyHeader = "kelp digests 1";
+constexpr std::string_view kArchiveTag = "archive ";
+// far more files than any patch holds; the file's size bounds the rest
+constexpr std::size_t kMaxArchiveFiles = std::size_t{1} << 20;
 // a cache larger than this is no cache of ours
 constexpr std::uintmax_t kMaxFileSize = std::uintmax_t{64} << 20;
 
@@ -60,11 +67,17 @@ void TDigestCache::Load() {
         return;
     std::ifstream in(FFile, std::ios::binary);
     std::string line;
-    if (!std::getline(in, line) || line != kHeader)
+    if (!std::getline(in, line) || (line != kHeader && line != kFilesOnlyHeader))
         return;
     // one line a file: size, time, digest, then the path to the end of the line
     std::map<std::string, TEntry> entries;
+    std::map<TArchiveKey, TArchive> archives;
     while (std::getline(in, line)) {
+        if (line.starts_with(kArchiveTag)) {
+            if (!ReadArchive(in, line, archives))
+                return;
+            continue;
+        }
         const std::size_t a = line.find(' ');
         const std::size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
         const std::size_t c = b == std::string::npos ? b : line.find(' ', b + 1);
@@ -80,6 +93,33 @@ void TDigestCache::Load() {
     if (in.bad())
         return;
     FEntries = std::move(entries);
+    FArchives = std::move(archives);
+}
+
+bool TDigestCache::ReadArchive(std::istream& AIn, const std::string& AFirst,
+                               std::map<TArchiveKey, TArchive>& AArchives) {
+    // "archive DIGEST COUNT URL", the folder, then COUNT lines "DIGEST PATH"
+    const std::string_view first = std::string_view(AFirst).substr(kArchiveTag.size());
+    const std::size_t a = first.find(' ');
+    const std::size_t b = a == std::string_view::npos ? a : first.find(' ', a + 1);
+    std::size_t count = 0;
+    if (b == std::string_view::npos || b + 1 >= first.size() || !IsMd5Hex(first.substr(0, a)) ||
+        !ParseNumber(first.substr(a + 1, b - a - 1), count) || count > kMaxArchiveFiles)
+        return false;
+    TArchive archive;
+    archive.Digest = first.substr(0, a);
+    std::string folder;
+    if (!std::getline(AIn, folder) || folder.empty())
+        return false;
+    std::string line;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::getline(AIn, line) || line.size() < 34 || line[32] != ' ' ||
+            !IsMd5Hex(std::string_view(line).substr(0, 32)))
+            return false;
+        archive.Files.emplace_back(line.substr(33), line.substr(0, 32));
+    }
+    AArchives[{std::string(first.substr(b + 1)), folder}] = std::move(archive);
+    return true;
 }
 
 std::string TDigestCache::Digest(const fs::path& AFile, const std::atomic<bool>* AStop) {
@@ -130,6 +170,50 @@ void TDigestCache::Remember(const fs::path& AFile, const std::string& ADigest) {
     FChanged = true;
 }
 
+void TDigestCache::RememberArchive(const std::string& AUrl, const fs::path& AFolder,
+                                   const std::string& ADigest,
+                                   const std::vector<TInstalledFile>& AFiles) {
+    const auto oneLine = [](std::string_view AText) {
+        return !AText.empty() && AText.find('\n') == std::string_view::npos;
+    };
+    TArchive archive;
+    archive.Digest = ADigest;
+    bool fits = IsMd5Hex(ADigest) && oneLine(AUrl) && oneLine(AFolder.string()) &&
+                AFiles.size() <= kMaxArchiveFiles;
+    for (const TInstalledFile& file : AFiles) {
+        fits = fits && IsMd5Hex(file.Digest) && oneLine(file.File.string());
+        archive.Files.emplace_back(file.File.string(), file.Digest);
+    }
+    std::scoped_lock lock(FLock);
+    const TArchiveKey key{AUrl, AFolder.string()};
+    // what cannot be written down is forgotten: the next start fetches it again
+    if (fits)
+        FArchives[key] = std::move(archive);
+    else
+        FArchives.erase(key);
+    FChanged = true;
+}
+
+bool TDigestCache::ArchiveInstalled(const std::string& AUrl, const fs::path& AFolder,
+                                    const std::string& ADigest, const std::atomic<bool>* AStop) {
+    TArchive archive;
+    {
+        std::scoped_lock lock(FLock);
+        const auto found = FArchives.find({AUrl, AFolder.string()});
+        if (found == FArchives.end())
+            return false;
+        archive = found->second;
+    }
+    if (!ADigest.empty() && !SameText(archive.Digest, ADigest))
+        return false;
+    for (const auto& [file, digest] : archive.Files) {
+        const std::optional<std::string> now = DigestIfPresent(file, AStop);
+        if (!now || !SameText(*now, digest))
+            return false;
+    }
+    return true;
+}
+
 void TDigestCache::Save() {
     std::scoped_lock lock(FLock);
     // an unchanged cache is not even checked for files that are gone: a repeat start stays cheap
@@ -146,6 +230,23 @@ void TDigestCache::Save() {
         out << entry->second.Size << ' ' << entry->second.Time << ' ' << entry->second.Digest << ' '
             << entry->first << '\n';
         ++entry;
+    }
+    for (auto archive = FArchives.begin(); archive != FArchives.end();) {
+        const auto& files = archive->second.Files;
+        // a file of it that is gone makes it due again anyway
+        if (std::any_of(files.begin(), files.end(), [](const auto& AFile) {
+                std::error_code ec;
+                return !fs::is_regular_file(AFile.first, ec);
+            })) {
+            archive = FArchives.erase(archive);
+            continue;
+        }
+        out << kArchiveTag << archive->second.Digest << ' ' << files.size() << ' '
+            << archive->first.first << '\n'
+            << archive->first.second << '\n';
+        for (const auto& [file, digest] : files)
+            out << digest << ' ' << file << '\n';
+        ++archive;
     }
     const std::string text = out.str();
     WriteFileWhole(FFile, std::span<const ByteView>({AsBytes(std::string_view(text))}));

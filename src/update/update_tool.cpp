@@ -16,6 +16,7 @@
 #include "update/rar.h"
 #include "update/share_update_tools.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -56,8 +57,10 @@ fs::path MakeExtractFolder() {
                        fs::temp_directory_path().string());
 }
 
-// Writes ASource's bytes beside ATarget; the returned file takes its place on Commit.
-ExclusiveFile Stage(const fs::path& ASource, const fs::path& ATarget) {
+// Writes ASource's bytes beside ATarget; the returned file takes its place on Commit. ADigest,
+// when given, receives the MD5 of what was written.
+ExclusiveFile Stage(const fs::path& ASource, const fs::path& ATarget,
+                    std::string* ADigest = nullptr) {
     std::ifstream in(ASource, std::ios::binary);
     if (!in)
         throw TUpdateError("cannot read " + ASource.string());
@@ -67,14 +70,22 @@ ExclusiveFile Stage(const fs::path& ASource, const fs::path& ATarget) {
     const unsigned mode = ::stat(ATarget.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666;
     ExclusiveFile out(ATarget, mode);
     std::vector<char> buffer(std::size_t{1} << 20);
+    Md5 md5;
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.Write(ByteView(reinterpret_cast<const std::uint8_t*>(buffer.data()),
-                           static_cast<std::size_t>(in.gcount())));
+        const ByteView piece(reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                             static_cast<std::size_t>(in.gcount()));
+        out.Write(piece);
+        if (ADigest)
+            md5.Update(piece);
     }
     if (in.bad())
         throw TUpdateError("cannot read " + ASource.string());
     out.Close();
+    if (ADigest) {
+        const Md5Digest digest = md5.Final();
+        *ADigest = UpperHex(ByteView(digest.data(), digest.size()));
+    }
     return out;
 }
 
@@ -82,6 +93,25 @@ std::string WithBackslash(std::string APath) {
     if (APath.empty() || (APath.back() != '\\' && APath.back() != '/'))
         APath += '\\';
     return APath;
+}
+
+// Whether two names below the same folder are one file to Windows: either separator, and
+// letter case ignored.
+bool SameEntry(std::string_view A, std::string_view B) {
+    const auto steps = [](std::string_view AName) {
+        std::vector<std::string_view> out;
+        for (std::size_t at = 0; at <= AName.size();) {
+            const std::size_t end = std::min(AName.find_first_of("\\/", at), AName.size());
+            const std::string_view step = AName.substr(at, end - at);
+            if (!step.empty() && step != ".")
+                out.push_back(step);
+            at = end + 1;
+        }
+        return out;
+    };
+    const std::vector<std::string_view> a = steps(A), b = steps(B);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](std::string_view x, std::string_view y) { return SameText(x, y); });
 }
 
 } // namespace
@@ -152,7 +182,15 @@ fs::path TUpdateTool::FullName() const {
 bool TUpdateTool::DownloadMatches() const {
     if (!FFileISOk || FDownloadDigest.empty())
         return false;
-    return FUpdateItem.Code().empty() || SameText(FDownloadDigest, FUpdateItem.Code());
+    // an archive's Code may be that of the file it installs: checked once it is extracted
+    return FUpdateItem.Code().empty() || FUpdateItem.Zip() ||
+           SameText(FDownloadDigest, FUpdateItem.Code());
+}
+
+bool TUpdateTool::ArchiveInstalled() {
+    return FUpdateItem.Zip() && DigestCache &&
+           DigestCache->ArchiveInstalled(FUpdateItem.Url(), FullPath(), FUpdateItem.Code(),
+                                         &FAborted);
 }
 
 bool TUpdateTool::CheckNeedUpdate() {
@@ -164,12 +202,12 @@ bool TUpdateTool::CheckNeedUpdate() {
     Print(std::string(kChecking) + FUpdateItem.FileName());
     const fs::path file = FullName();
     if (!fs::exists(file))
-        return true;
+        return !ArchiveInstalled();
     if (FUpdateItem.Code().empty())
         return false;
     const std::string digest = DigestCache ? DigestCache->Digest(file, &FAborted)
                                            : Md5HexOfFile(file, [this] { return FAborted.load(); });
-    return !SameText(digest, FUpdateItem.Code());
+    return !SameText(digest, FUpdateItem.Code()) && !ArchiveInstalled();
 }
 
 bool TUpdateTool::Download() {
@@ -250,14 +288,23 @@ void TUpdateTool::Setup() {
     ExtractArchive();
     // every file staged before any replaces its target: a failure leaves the old set
     std::vector<ExclusiveFile> staged;
+    std::vector<TDigestCache::TInstalledFile> installed(FFileList.size());
     staged.reserve(FFileList.size());
-    for (const std::u16string& name : FFileList) {
-        const std::string entry = Utf16ToUtf8(name);
-        staged.push_back(Stage(FExtractPath / fs::path(entry), resolver.Resolve(folder + entry)));
+    for (std::size_t i = 0; i < FFileList.size(); ++i) {
+        const std::string entry = Utf16ToUtf8(FFileList[i]);
+        staged.push_back(Stage(FExtractPath / fs::path(entry), resolver.Resolve(folder + entry),
+                               &installed[i].Digest));
+        installed[i].File = staged.back().Target();
     }
     for (ExclusiveFile& file : staged)
         file.Commit();
     RemoveExtractPath();
+    // no file of the archive's own name is left to check: the next start asks the cache
+    if (DigestCache) {
+        for (const TDigestCache::TInstalledFile& file : installed)
+            DigestCache->Remember(file.File, file.Digest);
+        DigestCache->RememberArchive(FUpdateItem.Url(), FullPath(), FDownloadDigest, installed);
+    }
 }
 
 void TUpdateTool::ExtractFiles(std::vector<fs::path>& AList) {
@@ -303,6 +350,25 @@ void TUpdateTool::ExtractArchive() {
     // a damaged, encrypted or hostile entry fails the whole archive: half a set is not installed
     if (!rar.Extract(FExtractPath, true))
         throw TUpdateError("the archive cannot be extracted whole");
+    VerifyArchive();
+}
+
+void TUpdateTool::VerifyArchive() const {
+    const std::string& code = FUpdateItem.Code();
+    if (code.empty() || SameText(FDownloadDigest, code))
+        return;
+    // the entry installed last over FileName is the one that stays there
+    const std::string& name = FUpdateItem.FileName();
+    const auto found = std::find_if(FFileList.rbegin(), FFileList.rend(), [&](const auto& AEntry) {
+        return SameEntry(Utf16ToUtf8(AEntry), name);
+    });
+    if (found == FFileList.rend())
+        throw TUpdateError("the archive holds no " + name + ", and its digest " + FDownloadDigest +
+                           " is not " + code);
+    const std::string digest = Md5HexOfFile(FExtractPath / fs::path(Utf16ToUtf8(*found)),
+                                            [this] { return FAborted.load(); });
+    if (!SameText(digest, code))
+        throw TUpdateError("the archive's " + name + " has the digest " + digest + ", not " + code);
 }
 
 void TUpdateTool::RemoveExtractPath() {

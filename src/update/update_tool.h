@@ -131,13 +131,17 @@ public:
     const std::vector<std::u16string>& FileList() const { return FFileList; }
     // MD5 of what the download step wrote, 32 upper-case hex digits; empty before.
     const std::string& DownloadDigest() const { return FDownloadDigest; }
-    // The download is complete and, when the item gives a Code, its digest is that Code.
+    // The download is complete and, when the item gives a Code, its digest is that Code. An
+    // archive's Code names the file FileName that it installs (or, as our own lists had it, the
+    // archive itself): that file is checked once the archive is extracted, before anything of it
+    // is installed.
     bool DownloadMatches() const;
     // Why the last step failed, for the log and the tests.
     const std::string& LastError() const { return FLastError; }
 
     // Answers whether the item must be fetched: its file is missing, or the item gives a Code
-    // that the file's digest differs from.
+    // that the file's digest differs from. An archive the digest cache knows as installed here,
+    // with that Code and its files unchanged, is current as well.
     bool CheckNeedUpdate();
     // The whole cycle; answers whether the item's file is now the one the list names. A failure
     // of any step is told through OnPrint, LastError says why, and the game folder keeps what it
@@ -227,6 +231,10 @@ protected:
 private:
     // Opens the archive, collecting FileList, and unpacks it into a fresh ExtractPath.
     void ExtractArchive();
+    // TUpdateError unless the archive is the one the Code names, or holds FileName with it.
+    void VerifyArchive() const;
+    // The digest cache records this archive as installed into FullPath, current.
+    bool ArchiveInstalled();
     void RemoveExtractPath();
     // Waits AMilliseconds; false when aborted meanwhile.
     bool PauseUnlessAborted(long AMilliseconds) const;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -20,6 +21,12 @@ using test::WriteFile;
 
 std::string Md5(std::string_view AText) {
     return Md5Hex(AsBytes(AText));
+}
+
+std::string Lower(std::string AText) {
+    for (char& c : AText)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return AText;
 }
 
 class DigestCache : public testing::Test {
@@ -112,6 +119,64 @@ TEST_F(DigestCache, FilesThatAreGoneLeaveTheCache) {
     EXPECT_NE(text.find("a.bin"), std::string::npos);
     EXPECT_EQ(text.find("b.bin"), std::string::npos);
     EXPECT_NE(text.find("c.bin"), std::string::npos);
+}
+
+TEST_F(DigestCache, RemembersInstalledArchivesWhileTheirFilesStay) {
+    WriteFile(File("Data/a.bin"), "a");
+    WriteFile(File("Data/b.bin"), "b");
+    const std::string url = "http://update.example.com/patch.rar";
+    const std::string archive = Md5("the archive");
+    const std::vector<TDigestCache::TInstalledFile> files = {{File("Data/a.bin"), Md5("a")},
+                                                             {File("Data/b.bin"), Md5("b")}};
+    {
+        TDigestCache cache(CacheFile());
+        EXPECT_FALSE(cache.ArchiveInstalled(url, File("Data"), archive));
+        cache.RememberArchive(url, File("Data"), archive, files);
+        cache.Save();
+    }
+    TDigestCache cache(CacheFile());
+    EXPECT_TRUE(cache.ArchiveInstalled(url, File("Data"), archive));
+    // letter case of the digest, or none asked for
+    EXPECT_TRUE(cache.ArchiveInstalled(url, File("Data"), Lower(archive)));
+    EXPECT_TRUE(cache.ArchiveInstalled(url, File("Data"), ""));
+    // another archive, another place, another address
+    EXPECT_FALSE(cache.ArchiveInstalled(url, File("Data"), Md5("a newer archive")));
+    EXPECT_FALSE(cache.ArchiveInstalled(url, File("Other"), archive));
+    EXPECT_FALSE(cache.ArchiveInstalled(url + "?v=2", File("Data"), archive));
+    // a file it wrote that changed
+    WriteFile(File("Data/b.bin"), "another b");
+    EXPECT_FALSE(cache.ArchiveInstalled(url, File("Data"), archive));
+    WriteFile(File("Data/b.bin"), "b");
+    EXPECT_TRUE(cache.ArchiveInstalled(url, File("Data"), archive));
+    // a file it wrote that is gone: the record goes with the next save
+    fs::remove(File("Data/a.bin"));
+    EXPECT_FALSE(cache.ArchiveInstalled(url, File("Data"), archive));
+    cache.Save();
+    WriteFile(File("Data/a.bin"), "a");
+    EXPECT_FALSE(TDigestCache(CacheFile()).ArchiveInstalled(url, File("Data"), archive));
+}
+
+TEST_F(DigestCache, DamagedArchiveRecordsStartAfresh) {
+    WriteFile(File("a.bin"), "a");
+    const std::string record =
+        "archive " + Md5("x") + " 1 http://h/p.rar\n" + folder_.Path().string() + "\n";
+    const std::string entry = Md5("a") + " " + File("a.bin").string() + "\n";
+    const std::string header = "kelp digests 2\n";
+    // the whole record reads; then each of its parts damaged
+    WriteFile(CacheFile(), header + record + entry);
+    EXPECT_TRUE(TDigestCache(CacheFile()).ArchiveInstalled("http://h/p.rar", folder_.Path(), ""));
+    for (const std::string& damaged : {
+             header + record,                                               // a file line missing
+             header + "archive " + Md5("x") + " 99999999 http://h/p.rar\n", // far too many
+             header + "archive xyz 1 http://h/p.rar\n" + folder_.Path().string() + "\n" + entry,
+             header + "archive " + Md5("x") + " 1\n" + entry, // no address
+             header + record + "nonsense " + File("a.bin").string() + "\n",
+         }) {
+        WriteFile(CacheFile(), damaged);
+        EXPECT_FALSE(
+            TDigestCache(CacheFile()).ArchiveInstalled("http://h/p.rar", folder_.Path(), ""))
+            << damaged;
+    }
 }
 
 } // namespace

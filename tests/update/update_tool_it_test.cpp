@@ -9,6 +9,7 @@
 #include "format/serverlist/server_info.h"
 #include "ftp_peer.h"
 #include "loopback.h"
+#include "net/http_session.h"
 #include "nginx_server.h"
 #include "rar_command.h"
 #include "temp_folder.h"
@@ -539,6 +540,123 @@ TEST_F(UpdateArchive, ExtractFilesInstallsNothing) {
     plainTool.reset();
     EXPECT_EQ(ReadFile(kept), "plain launcher");
     fs::remove(kept);
+}
+
+TEST_F(UpdateArchive, ArchivesAreCheckedByTheFileTheyInstall) {
+    const std::map<std::string, std::string> files = {{"Data/Prguse.wzl", "wzl"},
+                                                      {"Data/Prguse.wzx", "wzx"}};
+    const std::string archive = ServeArchive("patch.rar", files);
+    const std::string wzl = Md5Hex(AsBytes(std::string_view("wzl")));
+    const struct {
+        std::string Case, FileName, Code;
+        bool Installed;
+    } cases[] = {
+        {"the file it installs", "Data\\Prguse.wzl", wzl, true},
+        {"the same file, spelt as Windows would", "data\\prguse.WZL", Lower(wzl), true},
+        {"the archive itself", "patch.rar", archive, true},
+        {"the archive itself, under a file it holds", "Data\\Prguse.wzl", archive, true},
+        {"the file it installs has another digest", "Data\\Prguse.wzl",
+         Md5Hex(AsBytes(std::string_view("old wzl"))), false},
+        {"another file of it has the digest", "Data\\Prguse.wzx", wzl, false},
+        {"it holds no such file", "Data\\Missing.wzl", wzl, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Game());
+        fs::create_directories(Game());
+        TUpdateItem& item = ArchiveItem("patch.rar", "", c.Code);
+        item.SetFileName(c.FileName);
+        seen_.Lines.clear();
+        auto tool = Tool(item);
+        try {
+            tool->Download();
+        } catch (const std::exception&) {
+            // an archive that is not the one named is raised too
+        }
+        EXPECT_EQ(seen_.Lines.back(), (c.Installed ? "更新完成：" : "更新失败：") + c.FileName)
+            << c.Case << ": " << tool->LastError();
+        const std::map<std::string, std::string> none;
+        EXPECT_EQ(Tree(Game()), c.Installed ? files : none) << c.Case;
+    }
+}
+
+// Modification times too: a pass that rewrites a file with the same bytes shows here.
+std::map<std::string, std::pair<std::string, fs::file_time_type>>
+Snapshot(const fs::path& AFolder) {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> out;
+    for (const auto& [name, content] : Tree(AFolder))
+        out[name] = {content, fs::last_write_time(AFolder / name)};
+    return out;
+}
+
+TEST_F(UpdateArchive, CurrentArchivesAreNotFetchedAgain) {
+    Serve("mark", "mark");
+    std::size_t marks = 0;
+    // Requests for APath once nginx has logged all earlier ones: those of a request made after
+    // them.
+    const auto requests = [&](const std::string& APath) {
+        net::HttpSession().Get(site_.Url("/mark"));
+        site_.Requests("/mark", ++marks);
+        return site_.Requests(APath);
+    };
+    const struct {
+        std::string Case, Archive, FileName;
+        bool ArchiveDigest; // Code: the archive's own digest, else that of FileName
+    } layouts[] = {
+        {"Code of the file it installs", "file.rar", "Data\\Prguse.wzl", false},
+        {"Code of the archive", "patch.rar", "patch.rar", true},
+    };
+    for (const auto& layout : layouts) {
+        fs::remove_all(Game());
+        fs::create_directories(Game());
+        TServerInfo info;
+        TUpdateItem& item = info.UpdateItems().Add();
+        item.SetUrl(site_.Url("/" + layout.Archive));
+        item.SetFileName(layout.FileName);
+        item.SetZip(true);
+        const auto publish = [&](const std::string& AVersion) {
+            fs::remove(site_.Root() / layout.Archive);
+            const std::map<std::string, std::string> files = {
+                {"Data/Prguse.wzl", "wzl " + AVersion}, {"Data/Prguse.wzx", "wzx " + AVersion}};
+            const std::string archive = ServeArchive(layout.Archive, files);
+            item.SetCode(layout.ArchiveDigest
+                             ? archive
+                             : Md5Hex(AsBytes(std::string_view(files.begin()->second))));
+            return files;
+        };
+        std::vector<std::string> lines;
+        const auto pass = [&] {
+            TUpdateManager manager(info);
+            manager.HomePath = Game();
+            manager.DigestCacheFile = Game() / TDigestCache::kFileName;
+            lines.clear();
+            manager.OnPrint = [&](const TUpdateItem&, const std::string& AValue) {
+                lines.push_back(AValue);
+            };
+            manager.DownloadBy(TutDownType::dtSystem);
+        };
+        const std::vector<std::string> fetched = {"正在检查：" + layout.FileName,
+                                                  "正在更新：" + layout.FileName,
+                                                  "更新完成：" + layout.FileName};
+        const std::vector<std::string> current = {"正在检查：" + layout.FileName};
+        const std::string path = "/" + layout.Archive;
+        for (const std::string version : {"1", "2"}) {
+            std::map<std::string, std::string> files = publish(version);
+            pass();
+            EXPECT_EQ(lines, fetched) << layout.Case << ", version " << version;
+            EXPECT_EQ(requests(path), std::stoul(version))
+                << layout.Case << ", version " << version;
+            std::map<std::string, std::string> installed = Tree(Game());
+            installed.erase(TDigestCache::kFileName);
+            EXPECT_EQ(installed, files) << layout.Case << ", version " << version;
+            // the next start finds it current: nothing fetched, nothing written
+            const auto before = Snapshot(Game());
+            pass();
+            EXPECT_EQ(lines, current) << layout.Case << ", version " << version;
+            EXPECT_EQ(requests(path), std::stoul(version))
+                << layout.Case << ", version " << version;
+            EXPECT_EQ(Snapshot(Game()), before) << layout.Case << ", version " << version;
+        }
+    }
 }
 
 TEST_F(UpdateTool, ManagerRunsTheEnabledItemsOfOneKindInOrder) {
