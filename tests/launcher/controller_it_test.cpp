@@ -22,6 +22,8 @@
 #include "login_server_process.h"
 #include "loopback.h"
 #include "nginx_server.h"
+#include "platform/process.h"
+#include "scoped_env.h"
 #include "skin/image_button.h"
 #include "skin/labels.h"
 #include "skin/progress_bar.h"
@@ -272,6 +274,9 @@ protected:
 
     const std::string title_ = "控制器测试" + std::to_string(::getpid());
     int generation_ = 0;
+    // a temporary folder of its own: what the launcher leaves there is seen, and goes at the end
+    test::TempFolder temporary_;
+    test::ScopedEnv tmpdir_{"TMPDIR", temporary_.Path().string()};
     test::NginxServer web_;
     test::TempFolder game_;
     test::LoginServerProcess login_{game_.Path() / "accounts.txt", game_.Path() / "login.log"};
@@ -491,6 +496,51 @@ TEST_F(Controller, StartsTheGameClientWithItsRecord) {
     }));
     EXPECT_TRUE(splash_->isVisible());
     fs::remove(r.protectedFileList);
+}
+
+// Each start writes a protected-file list into the temporary folder. One no client reads goes
+// when the launcher ends; one a client still reads goes at the first start after it has ended.
+TEST_F(Controller, ProtectedFileListsGoOnceNoClientReadsThem) {
+    const auto lists = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(temporary_.Path()))
+            count += entry.path().filename().string().starts_with("tmp") &&
+                     entry.path().extension() == ".dat";
+        return count;
+    };
+    // a client that runs until the test lets it go, and says when it has ended
+    std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port(), 3, "hold.sh");
+    std::ofstream(game_.Path() / "hold.sh")
+        << "#!/bin/sh\necho started > held.txt\nn=0\n"
+        << "while [ ! -e go ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n";
+    fs::permissions(game_.Path() / "hold.sh", fs::perms::owner_exec, fs::perm_options::add);
+
+    Start(web_.Url("/list.html"));
+    EXPECT_EQ(lists(), 1);
+    controller_->StartGame();
+    ASSERT_EQ(controller_->StartedProcesses().size(), 1u);
+    const platform::ProcessId client = std::stoll(controller_->StartedProcesses()[0]);
+    const fs::path held = controller_->SecurityListPath();
+    TearDown();
+    EXPECT_TRUE(fs::exists(held)) << "the running client's list went";
+
+    SetUp();
+    Start(web_.Url("/list.html"));
+    EXPECT_EQ(lists(), 2);
+    TearDown(); // no client of this run: its list goes, the other one stays
+    EXPECT_EQ(lists(), 1);
+    EXPECT_TRUE(fs::exists(held));
+
+    std::ofstream(game_.Path() / "go");
+    ASSERT_TRUE(test::WaitUntil([&] { return !platform::IsRunning(client); }));
+    for (int start = 0; start < 3; ++start) {
+        SetUp();
+        Start(web_.Url("/list.html"));
+        EXPECT_EQ(lists(), 1);
+        EXPECT_FALSE(fs::exists(held));
+        TearDown();
+    }
+    EXPECT_EQ(lists(), 0);
 }
 
 TEST_F(Controller, WindowsClientsGoThroughTheRunner) {
