@@ -27,6 +27,7 @@
 #include "skin/image_button.h"
 #include "skin/labels.h"
 #include "skin/progress_bar.h"
+#include "skin/qt_translations.h"
 #include "skin/server_views.h"
 #include "skin/skin_file.h"
 #include "skin_test_util.h"
@@ -36,6 +37,8 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -450,6 +453,35 @@ TEST_F(Controller, MicroClientsGetTheResourceService) {
     EXPECT_TRUE(main_->isVisible()) << "closed although the player said no";
     TearDown();
     EXPECT_TRUE(test::WaitUntil([&] { return heard(kLauncherClosing); }));
+}
+
+// Login installs Qt's Chinese catalogue: the close question's buttons are not "Yes" and "No".
+TEST_F(Controller, TheCloseQuestionAsksInChinese) {
+    QTranslator* translator = skin::InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_TRUE(translator) << "Qt's Chinese catalogue (qt6-translations-l10n) is missing";
+    ASSERT_TRUE(controller_->ResManager().StartSocekt());
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.128"), controller_->ResManager().GetPort());
+    ASSERT_TRUE(test::WaitUntil([&] { return controller_->ResManager().GetClientCount() == 1; }));
+
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        box->button(QMessageBox::No)->click();
+    });
+    controller_->CloseClient(); // the real box, answered by the timer
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    EXPECT_TRUE(main_->isVisible());
+    ASSERT_EQ(buttons.size(), 2);
+    for (const QString& text : buttons)
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff;
+        })) << text.toStdString();
 }
 
 TEST_F(Controller, StartsTheGameClientWithItsRecord) {
