@@ -41,6 +41,8 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -482,6 +484,50 @@ TEST_F(Controller, TheCloseQuestionAsksInChinese) {
         EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) {
             return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff;
         })) << text.toStdString();
+}
+
+// kelp serverlist template, published with kelp serverlist encode as an operator would, is a
+// list a launcher runs on: its servers shown, its updates tried, and micro-client mode serving
+// once it is switched on. Only the addresses are made local and the mode turned on.
+TEST_F(Controller, TheListTemplateRunsALauncherPass) {
+    const fs::path json = game_.Path() / "list.json";
+    const std::string kelp = std::string("'") + KELP_CLI + "'";
+    ASSERT_EQ(std::system((kelp + " serverlist template > '" + json.string() + "'").c_str()), 0);
+    std::string text = test::ReadFile(json);
+    EXPECT_EQ(text.find("NOT YET"), std::string::npos) << "the template says a part does not work";
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("\"http://www.example.com/launcher/news.html\"", "\"about:blank\"");
+    replace("\"EnabledMini\": false", "\"EnabledMini\": true");
+    replace("\"MiniURL\": \"\"", "\"MiniURL\": \"" + web_.Url("/mini") + "\"");
+    replace("\"MiniPwd\": \"\"", "\"MiniPwd\": \"微端\"");
+    for (std::size_t at; (at = text.find("http://update.example.com/")) != std::string::npos;)
+        text.replace(at, std::strlen("http://update.example.com/"), web_.Url("/"));
+    test::WriteFile(json, text);
+    ASSERT_EQ(std::system((kelp + " serverlist encode '" + json.string() + "' --html --out '" +
+                           (web_.Root() / "list.html").string() + "'")
+                              .c_str()),
+              0);
+    test::WriteFile(game_.Path() / "original" / "Map" / "0.map", "a map");
+    const std::vector<MiniSiteInput> inputs = {{"Map\\0.map", game_.Path() / "original/Map/0.map"}};
+    BuildMiniSite(inputs, web_.Root() / "mini", "微端");
+
+    QSignalSpy fetched(&controller_->ResManager(), &TDownLoaderManager::ResVerPackFetched);
+    Start(web_.Url("/list.html"));
+    auto* tree = main_->findChild<skin::TuTreeView*>();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("电信专区"));
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(controller_->MaxClient(), 3);
+    EXPECT_EQ(controller_->FileDownManager().Count(), 1u); // the dtDownIfNeed item
+    EXPECT_EQ(web_.Requests("/patch/mir2.rar", 1), 1u);    // the system update was asked for
+    ASSERT_TRUE(test::WaitUntil([&] { return fetched.count() == 1; }));
+    EXPECT_TRUE(fetched.at(0).at(0).toBool());
+    EXPECT_EQ(controller_->ResourceSite(), web_.Url("/mini/"));
+    EXPECT_TRUE(fs::exists(game_.Path() / "Resource" / "MiniVer.db"));
 }
 
 TEST_F(Controller, StartsTheGameClientWithItsRecord) {
