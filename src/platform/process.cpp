@@ -87,6 +87,10 @@ bool IsRunning(ProcessId process) {
     return false;
 }
 
+ProcessId CurrentProcess() {
+    return ::getpid();
+}
+
 void StartDetachedScript(const fs::path& script) {
     // double fork: the script is nobody's child, so it never lingers as a zombie
     const pid_t first = ::fork();

@@ -19,6 +19,9 @@ ProcessId StartProcess(const std::filesystem::path& program, const std::vector<s
 // Whether a process this launcher started is still running; an unknown one counts as ended.
 bool IsRunning(ProcessId process);
 
+// This process.
+ProcessId CurrentProcess();
+
 // Runs a shell script on its own, with no terminal; does not wait for it. std::system_error
 // when no process can be made for it; what the script then does is its own affair. Not at
 // idle priority: the launcher copy a script starts would inherit it.

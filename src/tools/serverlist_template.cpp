@@ -17,9 +17,9 @@ const std::string_view kServerListTemplate =
   "HomeURL": "http://www.example.com/",
   "ContactURL": "http://www.example.com/contact.html",
 
-  // Micro-client mode: game resources are fetched on demand from the fastest of the sites in
-  // MiniURL (one per line, separated by "\n"); MiniPwd goes to the resource service.
-  // NOT YET WORKING: today's launcher only finds the fastest site and fetches nothing.
+  // Micro-client mode: the launcher serves its game clients the resources they ask for,
+  // fetched from the fastest of the sites in MiniURL (one per line, separated by "\n"), whose
+  // package MiniPwd opens. kelp minipack builds a site.
   "EnabledMini": false,
   "MiniURL": "",
   "MiniPwd": "",
@@ -47,7 +47,7 @@ const std::string_view kServerListTemplate =
   // when Code is given, its MD5 is Code; a failure leaves the old file.
   //   DownType: "dtSystem" first at start, "dtBackground" right after them,
   //             "dtDownIfNeed" registered for fetching when the game asks for the file
-  //             (NOT YET WORKING: nothing fetches them yet).
+  //             (not fetched yet: the launcher only registers them).
   //   DownKind: "dkHttp", "dkBAIDUNetDisk", "dt360NetDisk", "dkFtp" or "dkAlbum".
   //   Code: MD5 of the correct file FileName (32 hex digits); empty never replaces an
   //         existing file.

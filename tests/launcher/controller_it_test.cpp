@@ -23,9 +23,12 @@
 #include "login_server_process.h"
 #include "loopback.h"
 #include "nginx_server.h"
+#include "platform/process.h"
+#include "scoped_env.h"
 #include "skin/image_button.h"
 #include "skin/labels.h"
 #include "skin/progress_bar.h"
+#include "skin/qt_translations.h"
 #include "skin/server_views.h"
 #include "skin/skin_file.h"
 #include "skin_test_util.h"
@@ -35,8 +38,12 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -273,6 +280,9 @@ protected:
 
     const std::string title_ = "控制器测试" + std::to_string(::getpid());
     int generation_ = 0;
+    // a temporary folder of its own: what the launcher leaves there is seen, and goes at the end
+    test::TempFolder temporary_;
+    test::ScopedEnv tmpdir_{"TMPDIR", temporary_.Path().string()};
     test::NginxServer web_;
     test::TempFolder game_;
     test::LoginServerProcess login_{game_.Path() / "accounts.txt", game_.Path() / "login.log"};
@@ -498,6 +508,79 @@ TEST_F(Controller, NoMicroClientWhileNoResourceSiteAnswers) {
     fs::remove(before.protectedFileList);
 }
 
+// Login installs Qt's Chinese catalogue: the close question's buttons are not "Yes" and "No".
+TEST_F(Controller, TheCloseQuestionAsksInChinese) {
+    QTranslator* translator = skin::InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_TRUE(translator) << "Qt's Chinese catalogue (qt6-translations-l10n) is missing";
+    ASSERT_TRUE(controller_->ResManager().StartSocekt());
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.128"), controller_->ResManager().GetPort());
+    ASSERT_TRUE(test::WaitUntil([&] { return controller_->ResManager().GetClientCount() == 1; }));
+
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        box->button(QMessageBox::No)->click();
+    });
+    controller_->CloseClient(); // the real box, answered by the timer
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    EXPECT_TRUE(main_->isVisible());
+    ASSERT_EQ(buttons.size(), 2);
+    for (const QString& text : buttons)
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff;
+        })) << text.toStdString();
+}
+
+// kelp serverlist template, published with kelp serverlist encode as an operator would, is a
+// list a launcher runs on: its servers shown, its updates tried, and micro-client mode serving
+// once it is switched on. Only the addresses are made local and the mode turned on.
+TEST_F(Controller, TheListTemplateRunsALauncherPass) {
+    const fs::path json = game_.Path() / "list.json";
+    const std::string kelp = std::string("'") + KELP_CLI + "'";
+    ASSERT_EQ(std::system((kelp + " serverlist template > '" + json.string() + "'").c_str()), 0);
+    std::string text = test::ReadFile(json);
+    EXPECT_EQ(text.find("NOT YET"), std::string::npos) << "the template says a part does not work";
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("\"http://www.example.com/launcher/news.html\"", "\"about:blank\"");
+    replace("\"EnabledMini\": false", "\"EnabledMini\": true");
+    replace("\"MiniURL\": \"\"", "\"MiniURL\": \"" + web_.Url("/mini") + "\"");
+    replace("\"MiniPwd\": \"\"", "\"MiniPwd\": \"微端\"");
+    for (std::size_t at; (at = text.find("http://update.example.com/")) != std::string::npos;)
+        text.replace(at, std::strlen("http://update.example.com/"), web_.Url("/"));
+    test::WriteFile(json, text);
+    ASSERT_EQ(std::system((kelp + " serverlist encode '" + json.string() + "' --html --out '" +
+                           (web_.Root() / "list.html").string() + "'")
+                              .c_str()),
+              0);
+    test::WriteFile(game_.Path() / "original" / "Map" / "0.map", "a map");
+    const std::vector<MiniSiteInput> inputs = {{"Map\\0.map", game_.Path() / "original/Map/0.map"}};
+    BuildMiniSite(inputs, web_.Root() / "mini", "微端");
+
+    QSignalSpy fetched(&controller_->ResManager(), &TDownLoaderManager::ResVerPackFetched);
+    Start(web_.Url("/list.html"));
+    auto* tree = main_->findChild<skin::TuTreeView*>();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("电信专区"));
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(controller_->MaxClient(), 3);
+    EXPECT_EQ(controller_->FileDownManager().Count(), 1u); // the dtDownIfNeed item
+    EXPECT_EQ(web_.Requests("/patch/mir2.rar", 1), 1u);    // the system update was asked for
+    ASSERT_TRUE(test::WaitUntil([&] { return fetched.count() == 1; }));
+    EXPECT_TRUE(fetched.at(0).at(0).toBool());
+    EXPECT_EQ(controller_->ResourceSite(), web_.Url("/mini/"));
+    EXPECT_TRUE(fs::exists(game_.Path() / "Resource" / "MiniVer.db"));
+}
+
 TEST_F(Controller, StartsTheGameClientWithItsRecord) {
     std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port(), 2);
     Start(web_.Url("/list.html"));
@@ -542,6 +625,51 @@ TEST_F(Controller, StartsTheGameClientWithItsRecord) {
     }));
     EXPECT_TRUE(splash_->isVisible());
     fs::remove(r.protectedFileList);
+}
+
+// Each start writes a protected-file list into the temporary folder. One no client reads goes
+// when the launcher ends; one a client still reads goes at the first start after it has ended.
+TEST_F(Controller, ProtectedFileListsGoOnceNoClientReadsThem) {
+    const auto lists = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(temporary_.Path()))
+            count += entry.path().filename().string().starts_with("tmp") &&
+                     entry.path().extension() == ".dat";
+        return count;
+    };
+    // a client that runs until the test lets it go, and says when it has ended
+    std::ofstream(web_.Root() / "list.html") << DemoList(login_.Port(), 3, "hold.sh");
+    std::ofstream(game_.Path() / "hold.sh")
+        << "#!/bin/sh\necho started > held.txt\nn=0\n"
+        << "while [ ! -e go ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n";
+    fs::permissions(game_.Path() / "hold.sh", fs::perms::owner_exec, fs::perm_options::add);
+
+    Start(web_.Url("/list.html"));
+    EXPECT_EQ(lists(), 1);
+    controller_->StartGame();
+    ASSERT_EQ(controller_->StartedProcesses().size(), 1u);
+    const platform::ProcessId client = std::stoll(controller_->StartedProcesses()[0]);
+    const fs::path held = controller_->SecurityListPath();
+    TearDown();
+    EXPECT_TRUE(fs::exists(held)) << "the running client's list went";
+
+    SetUp();
+    Start(web_.Url("/list.html"));
+    EXPECT_EQ(lists(), 2);
+    TearDown(); // no client of this run: its list goes, the other one stays
+    EXPECT_EQ(lists(), 1);
+    EXPECT_TRUE(fs::exists(held));
+
+    std::ofstream(game_.Path() / "go");
+    ASSERT_TRUE(test::WaitUntil([&] { return !platform::IsRunning(client); }));
+    for (int start = 0; start < 3; ++start) {
+        SetUp();
+        Start(web_.Url("/list.html"));
+        EXPECT_EQ(lists(), 1);
+        EXPECT_FALSE(fs::exists(held));
+        TearDown();
+    }
+    EXPECT_EQ(lists(), 0);
 }
 
 TEST_F(Controller, WindowsClientsGoThroughTheRunner) {

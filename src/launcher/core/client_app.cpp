@@ -14,6 +14,7 @@
 #include "launcher/resources/download_manager.h"
 #include "launcher/util/centre_over.h"
 #include "launcher/util/message_box.h"
+#include "launcher/util/protected_lists.h"
 #include "platform/process.h"
 #include "skin/form.h"
 #include "skin/labels.h"
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <charconv>
 #include <climits>
 
 namespace kelp::launcher {
@@ -72,6 +74,20 @@ TuClientApp::TuClientApp(std::string title)
 TuClientApp::~TuClientApp() {
     FResManager->BoardCastIdent(kLauncherClosing);
     Shutdown();
+    // the list stays only for clients that still read it
+    if (!securityListPath_.empty())
+        RecordProtectedList(ProtectedListRecord(title_), securityListPath_, RunningClients());
+}
+
+std::vector<platform::ProcessId> TuClientApp::RunningClients() const {
+    std::vector<platform::ProcessId> running;
+    for (const std::string& text : startedProcesses_) {
+        platform::ProcessId id = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+        if (error == std::errc() && end == text.data() + text.size() && platform::IsRunning(id))
+            running.push_back(id);
+    }
+    return running;
 }
 
 void TuClientApp::SetLaunchContext(LaunchContext context) {

@@ -10,6 +10,7 @@
 #include "launcher/job/job_thread.h"
 #include "launcher/util/game_settings.h"
 #include "launcher/util/kernel_monitor.h"
+#include "platform/process.h"
 #include "skin/gui_mailbox.h"
 #include "skin/iu_application.h"
 
@@ -170,6 +171,8 @@ protected:
 
 private:
     void StartupPass();
+    // The game clients started here that still run.
+    std::vector<platform::ProcessId> RunningClients() const;
     void ShowServerList(const ServerListResult& list, std::vector<std::string> modes);
     void FinishStartup();
     void ProbeResourceSites(const TServerInfo& doc);

@@ -13,6 +13,7 @@
 #include "launcher/job/job_compositions.h"
 #include "launcher/resources/download_manager.h"
 #include "launcher/util/game_folder.h"
+#include "launcher/util/protected_lists.h"
 #include "platform/process.h"
 #include "platform/shortcut.h"
 #include "skin/form.h"
@@ -43,6 +44,8 @@ void TuClientApp::StartupPass() {
     FTimer.stop();
     if (startup_.Started())
         return;
+    // the lists earlier runs left for clients that have ended since
+    RemoveEndedProtectedLists(ProtectedListRecord(title_));
     // the screen is the GUI thread's to ask
     ServerListRequest request;
     request.lists = launch_.record.lists;
@@ -132,7 +135,13 @@ void TuClientApp::ShowServerList(const ServerListResult& list, std::vector<std::
         settings_ = settings;
         // read again here: the player may have saved the settings while the list was on its way
         ReadSettingsFile(settings_, SettingsFile(title_), modes);
+        if (!securityListPath_.empty() && securityListPath_ != security)
+            RecordProtectedList(ProtectedListRecord(title_), securityListPath_, RunningClients());
         securityListPath_ = security;
+        // a launcher that never reaches its end leaves it to the next start
+        if (!security.empty())
+            RecordProtectedList(ProtectedListRecord(title_), security,
+                                {platform::CurrentProcess()});
         if (FMainForm)
             launcher::ShowServerList(*FMainForm, *FServerInfo);
         emit ServerListShown();

@@ -41,11 +41,7 @@ int main(int argc, char** argv) {
     using namespace kelp;
     try {
         const cli::ArgParser parser(std::vector<std::string>(argv + 1, argv + argc),
-                                    {"port", "accounts", "key", "push-key"}, {"help"});
-        if (parser.Flag("help")) {
-            std::cout << kUsage;
-            return 0;
-        }
+                                    {"port", "accounts", "key", "push-key"}, {});
         parser.Positionals(0, "no arguments besides the options");
         peers::TLoginServerOptions options;
         options.Port = Number16("port", parser.Required("port"));
@@ -63,6 +59,9 @@ int main(int argc, char** argv) {
         peers::TLoginServer server(options, std::cerr);
         std::cout << server.Listen() << std::endl;
         server.Run(stopRequested);
+        return 0;
+    } catch (const cli::HelpRequested&) {
+        std::cout << kUsage;
         return 0;
     } catch (const cli::UsageError& e) {
         std::cerr << "kelp-loginserver: " << e.what() << "\n" << kUsage;

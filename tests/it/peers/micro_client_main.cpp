@@ -50,11 +50,7 @@ int main(int argc, char** argv) {
                                     {"port", "address", "package", "password", "game", "original",
                                      "clients", "rate", "seed", "requests", "important-every",
                                      "only", "duration", "idle"},
-                                    {"help", "random"});
-        if (parser.Flag("help")) {
-            std::cout << kUsage;
-            return 0;
-        }
+                                    {"random"});
         parser.Positionals(0, "no arguments besides the options");
         test::MicroClientOptions options;
         options.port = Parse<std::uint16_t>(parser, "port", 0);
@@ -81,6 +77,9 @@ int main(int argc, char** argv) {
         const test::MicroClientResult result = test::RunMicroClients(options);
         std::cout << result.Summary(options) << std::endl;
         return result.complete ? 0 : 1;
+    } catch (const cli::HelpRequested&) {
+        std::cout << kUsage;
+        return 0;
     } catch (const cli::UsageError& e) {
         std::cerr << "kelp-microclient: " << e.what() << "\n" << kUsage;
         return 2;

@@ -52,11 +52,7 @@ int main(int argc, char** argv) {
     try {
         const cli::ArgParser parser(
             std::vector<std::string>(argv + 1, argv + argc),
-            {"site", "password", "game", "res-folder", "workers", "important"}, {"help", "quiet"});
-        if (parser.Flag("help")) {
-            std::cout << kUsage;
-            return 0;
-        }
+            {"site", "password", "game", "res-folder", "workers", "important"}, {"quiet"});
         parser.Positionals(0, "no arguments besides the options");
         const std::string site = parser.Required("site");
         const std::filesystem::path game = parser.Required("game");
@@ -91,6 +87,9 @@ int main(int argc, char** argv) {
         QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
         QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
         return app.exec();
+    } catch (const cli::HelpRequested&) {
+        std::cout << kUsage;
+        return 0;
     } catch (const cli::UsageError& e) {
         std::cerr << "kelp-resource-service: " << e.what() << "\n" << kUsage;
         return 2;
