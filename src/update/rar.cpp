@@ -173,6 +173,12 @@ std::chrono::local_seconds FromUnixTime(time_t ATime) {
 
 // The flags are the library's own summary (RHDF_*), not the archive's raw header flags, in
 // which bit 0x20 belonged to the dictionary size.
+// The library gives the window size itself; the bits are what older ones left in the flags.
+std::uint64_t DictionaryOf(const RARHeaderDataEx& AHeader) {
+    return AHeader.DictSize != 0 ? std::uint64_t{AHeader.DictSize} * 1024
+                                 : std::uint64_t{64 * 1024} << ((AHeader.Flags >> 5) & 7);
+}
+
 bool IsFolder(const RARHeaderDataEx& AHeader) {
     return (AHeader.Flags & RHDF_DIRECTORY) != 0 || AHeader.FileAttr == 16;
 }
@@ -341,6 +347,7 @@ bool TRAR::LoadLibrary() {
 bool TRAR::OpenArchive(unsigned AMode) {
     FArchive.reset();
     FProgress = {};
+    FDeclared = 0;
     FFirstName.clear();
     FCurrentName.clear();
     if (FComment.empty())
@@ -449,10 +456,7 @@ void TRAR::ListEntry(const RARHeaderDataEx& AHeader) {
         return;
     TRARArchiveInformation& info = FArchiveInformation;
     ++info.TotalFiles;
-    // the library gives the window size itself; the bits are what older ones left in the flags
-    info.DictionarySize = AHeader.DictSize != 0
-                              ? std::uint64_t{AHeader.DictSize} * 1024
-                              : std::uint64_t{64 * 1024} << ((AHeader.Flags >> 5) & 7);
+    info.DictionarySize = DictionaryOf(AHeader);
     info.HostOS = HostOSName(AHeader.HostOS);
     info.CompressedSize = Size64(AHeader.PackSize, AHeader.PackSizeHigh);
     info.UnCompressedSize = Size64(AHeader.UnpSize, AHeader.UnpSizeHigh);
@@ -482,6 +486,7 @@ void TRAR::ListEntry(const RARHeaderDataEx& AHeader) {
     item.Time = FromDosTime(AHeader.FileTime);
     item.CompressionStrength = AHeader.Method;
     item.ArchiverVersion = AHeader.UnpVer;
+    item.DictionarySize = info.DictionarySize;
     item.Encrypted = (AHeader.Flags & RHDF_ENCRYPTED) != 0;
     OnListFile(*this, item);
 }
@@ -489,6 +494,9 @@ void TRAR::ListEntry(const RARHeaderDataEx& AHeader) {
 bool TRAR::ExtractEntry(const RARHeaderDataEx& AHeader, TExtractTarget& ATarget) {
     const std::string name = Utf16ToUtf8(FCurrentName);
     const bool folder = IsFolder(AHeader);
+    // before anything of it is unpacked, passing over included
+    if (!folder && !WithinBounds(AHeader))
+        return false;
     if (!Selected(ATarget.Files, name) || (folder && !ATarget.RestoreFolder))
         return SkipEntry();
     if (IsLink(AHeader))
@@ -578,6 +586,30 @@ bool TRAR::Refuse(std::string_view AWhy) {
     return false;
 }
 
+bool TRAR::WithinBounds(const RARHeaderDataEx& AHeader) {
+    const std::uint64_t dictionary = DictionaryOf(AHeader);
+    if (dictionary > MaxDictionarySize)
+        return Halt(ERAR_NO_MEMORY, "its dictionary of " + std::to_string(dictionary) +
+                                        " bytes is larger than " +
+                                        std::to_string(MaxDictionarySize));
+    const std::int64_t size = Size64(AHeader.UnpSize, AHeader.UnpSizeHigh);
+    // the size is the archive's word: kept apart from the total so that it cannot overflow it
+    if (size < 0 || size > MaxUnpackedSize - FDeclared)
+        return Halt(ERAR_EWRITE, "the archive's files would grow past " +
+                                     std::to_string(MaxUnpackedSize) + " bytes");
+    FDeclared += size;
+    return true;
+}
+
+bool TRAR::Halt(int AErrorCode, const std::string& AWhy) {
+    TLogger::AddLog("RAR archive " + FFileName.string() + " stopped at \"" +
+                    EscapeControls(Utf16ToUtf8(FCurrentName)) + "\": " + AWhy);
+    FAbort = true;
+    DoError(AErrorCode, TRAROperation::roExtract);
+    DoFileProcessed(TRAROperation::roExtract, AErrorCode);
+    return false;
+}
+
 void TRAR::DoError(int AErrorCode, TRAROperation AOperation) {
     if (OnError)
         OnError(*this, AErrorCode, AOperation);
@@ -604,6 +636,16 @@ int TRAR::Callback(unsigned AMessage, long AP1, long AP2) {
     case UCM_PROCESSDATA:
         FProgress.FileDone += AP2;
         FProgress.ArchiveDone += AP2;
+        // the declared sizes may lie: what comes out is counted as well
+        if (AP2 < 0 || FProgress.ArchiveDone > MaxUnpackedSize) {
+            if (!FAbort)
+                TLogger::AddLog("RAR archive " + FFileName.string() +
+                                " stopped: it unpacks to "
+                                "more than " +
+                                std::to_string(MaxUnpackedSize) + " bytes");
+            FAbort = true;
+            return kStop;
+        }
         if (OnProgress)
             OnProgress(*this, FCurrentName, FProgress.ArchiveTotal, FProgress.ArchiveDone,
                        FProgress.FileTotal, FProgress.FileDone);

@@ -46,6 +46,11 @@ public:
     bool ReadMultiVolumeToEnd = true;
     bool AutoNextVolumeOnList = true;
     bool ForceTestToEnd = true;
+    // Bounds on what Extract lets an archive cost: an entry whose dictionary (the memory the
+    // library takes to unpack it) is larger, or an archive whose files, declared or as they come
+    // out, grow past MaxUnpackedSize, stops the extraction at once and it fails.
+    std::uint64_t MaxDictionarySize = std::uint64_t{256} << 20;
+    std::int64_t MaxUnpackedSize = std::int64_t{2} << 30;
 
     const TRARArchiveInformation& ArchiveInformation() const { return FArchiveInformation; }
     static std::string_view Version() { return "2.0"; }
@@ -110,6 +115,11 @@ private:
     int Process(int AOperation, const std::filesystem::path* ADestination);
     // Reports the current entry as failed and lets the library pass over it; answers false.
     bool Refuse(std::string_view AWhy);
+    // The archive goes past a bound: nothing more of it is read, not even to pass over an entry
+    // (in a solid archive that unpacks it); answers false.
+    bool Halt(int AErrorCode, const std::string& AWhy);
+    // Halts unless the entry stays within the bounds.
+    bool WithinBounds(const RARHeaderDataEx& AHeader);
     bool SkipEntry();
     void DoError(int AErrorCode, TRAROperation AOperation);
     void DoFileProcessed(TRAROperation AOperation, int AResult);
@@ -128,6 +138,7 @@ private:
     std::u16string FFirstName;
     std::u16string FCurrentName;
     TProgress FProgress;
+    std::int64_t FDeclared = 0; // unpacked sizes of the entries extracted so far
     std::atomic<bool> FAbort = false;
     bool FListing = false;
     bool FOpening = false;

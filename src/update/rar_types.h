@@ -33,6 +33,7 @@ struct TRARFileItem {
     std::chrono::local_seconds Time{}; // the entry's DOS date and time: local, no zone
     unsigned CompressionStrength = 0;
     unsigned ArchiverVersion = 0;
+    std::uint64_t DictionarySize = 0; // bytes the library needs to unpack it
     bool Encrypted = false;
 };
 

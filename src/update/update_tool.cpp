@@ -15,6 +15,7 @@
 #include "update/http_update_tool.h"
 #include "update/rar.h"
 #include "update/share_update_tools.h"
+#include "update/staged_set.h"
 
 #include <algorithm>
 #include <cctype>
@@ -296,8 +297,7 @@ void TUpdateTool::Setup() {
                                &installed[i].Digest));
         installed[i].File = staged.back().Target();
     }
-    for (ExclusiveFile& file : staged)
-        file.Commit();
+    CommitAll(staged);
     RemoveExtractPath();
     // no file of the archive's own name is left to check: the next start asks the cache
     if (DigestCache) {
@@ -331,8 +331,16 @@ void TUpdateTool::ExtractArchive() {
     TRAR rar;
     rar.SetDllName(RARDLLFile);
     FFileList.clear();
-    rar.OnListFile = [this](TRAR&, const TRARFileItem& AItem) {
+    rar.MaxDictionarySize = FSettings.MaxDictionarySize;
+    rar.MaxUnpackedSize = FSettings.MaxUnpackedSize;
+    std::uint64_t dictionary = 0;
+    std::int64_t declared = 0;
+    rar.OnListFile = [&, this](TRAR&, const TRARFileItem& AItem) {
         FFileList.push_back(AItem.FileNameW);
+        dictionary = std::max(dictionary, AItem.DictionarySize);
+        const std::int64_t size = std::max<std::int64_t>(AItem.UnCompressedSize, 0);
+        declared = size > FSettings.MaxUnpackedSize - declared ? FSettings.MaxUnpackedSize + 1
+                                                               : declared + size;
     };
     bool loaded = true;
     rar.OnError = [&loaded](TRAR&, int, TRAROperation AOperation) {
@@ -344,6 +352,13 @@ void TUpdateTool::ExtractArchive() {
             throw TRARLibraryMissing(RARDLLFile);
         throw TUpdateError("not an archive that can be opened");
     }
+    // refused on its own word, before a byte of it is unpacked
+    if (dictionary > FSettings.MaxDictionarySize)
+        throw TUpdateError("the archive needs a dictionary of " + std::to_string(dictionary) +
+                           " bytes, more than " + std::to_string(FSettings.MaxDictionarySize));
+    if (declared > FSettings.MaxUnpackedSize)
+        throw TUpdateError("the archive's files are larger than " +
+                           std::to_string(FSettings.MaxUnpackedSize) + " bytes");
     RemoveExtractPath();
     FExtractPath = MakeExtractFolder();
     FOwnsExtractPath = true;

@@ -62,6 +62,10 @@ struct TUpdateSettings {
     // a share or album page, or a share service's answer
     long PageTimeoutSeconds = 30;
     std::int64_t MaxFileSize = std::int64_t{2} << 30;
+    // An archive is refused when an entry needs a larger dictionary (memory to unpack it) or
+    // its files together, as declared or as they come out, are larger.
+    std::uint64_t MaxDictionarySize = std::uint64_t{256} << 20;
+    std::int64_t MaxUnpackedSize = std::int64_t{2} << 30;
     // a transfer that broke off (network error, 5xx, cut short) is tried this often in all,
     // waiting RetryDelayMilliseconds before the second try and twice as long before each next
     int DownloadAttempts = 3;

@@ -596,5 +596,52 @@ TEST_F(RarArchive, AbortFromProgressStopsExtraction) {
     EXPECT_EQ(Entries(target), (std::set<std::string>{"one.bin", "two.bin"}));
 }
 
+// A bomb: zeros that pack to almost nothing. Past a bound nothing of the entry is unpacked and
+// the extraction stops there.
+TEST_F(RarArchive, ExtractionStopsAtItsBounds) {
+    WriteFile(Source() / "a.txt", "small");
+    WriteFile(Source() / "zeros.bin", std::string(8 << 20, '\0'));
+    const struct {
+        std::string Case;
+        std::vector<std::string> Options;
+        std::uint64_t MaxDictionary;
+        std::int64_t MaxUnpacked;
+        int Error; // the library's code: 11 out of memory, 19 a write error; 0 none
+        std::set<std::string> Left;
+    } cases[] = {
+        {"within both", {"-md1g"}, 16 << 20, 8 << 20 | 5, 0, {}},
+        // rar sizes the dictionary to the whole archive's data: a.txt has the same
+        {"dictionary", {"-md1g"}, 4 << 20, std::int64_t{1} << 40, 11, {}},
+        {"unpacked size", {"-md1g"}, 1 << 30, 4 << 20, 19, {"a.txt"}},
+        {"solid", {"-md1g", "-s"}, 4 << 20, std::int64_t{1} << 40, 11, {}},
+    };
+    for (const auto& c : cases) {
+        const fs::path archive = MakeArchive(c.Case + ".rar", c.Options, {"a.txt", "zeros.bin"});
+        TRAR rar;
+        rar.MaxDictionarySize = c.MaxDictionary;
+        rar.MaxUnpackedSize = c.MaxUnpacked;
+        std::int64_t zerosDone = 0;
+        rar.OnProgress = [&](TRAR&, const std::u16string& AName, std::int64_t, std::int64_t,
+                             std::int64_t, std::int64_t AFileDone) {
+            if (AName == u"zeros.bin")
+                zerosDone = AFileDone;
+        };
+        std::vector<int> errors;
+        rar.OnError = [&](TRAR&, int ACode, TRAROperation) { errors.push_back(ACode); };
+        ASSERT_TRUE(rar.OpenFile(archive)) << c.Case;
+        const fs::path target = Target(c.Case);
+        const bool whole = rar.Extract(target, true);
+        if (c.Error == 0) {
+            EXPECT_TRUE(whole) << c.Case;
+            EXPECT_EQ(fs::file_size(target / "zeros.bin"), 8u << 20) << c.Case;
+            continue;
+        }
+        EXPECT_FALSE(whole) << c.Case;
+        EXPECT_EQ(errors, std::vector<int>{c.Error}) << c.Case;
+        EXPECT_EQ(zerosDone, 0) << c.Case;
+        EXPECT_EQ(Entries(target), c.Left) << c.Case;
+    }
+}
+
 } // namespace
 } // namespace kelp

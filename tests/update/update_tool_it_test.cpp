@@ -466,18 +466,23 @@ TEST_F(UpdateArchive, FailedArchivesLeaveTheOldSet) {
     const std::map<std::string, std::string> files = {{"a.txt", "new a"}, {"sub/b.txt", "new b"}};
     const std::string digest = ServeArchive("set.rar", files);
     const std::string locked = ServeArchive("locked.rar", files, {"-psecret"});
+    const std::string onFolder = ServeArchive("folder.rar", {{"a.txt", "new a"}, {"sub", "new"}});
     const std::map<std::string, std::string> before = {{"a.txt", "old a"}, {"sub", "a file"}};
+    const std::map<std::string, std::string> folder = {{"a.txt", "old a"}, {"sub/b.txt", "b"}};
     const struct {
         std::string Case, Name, Code;
+        const std::map<std::string, std::string>& Before;
     } cases[] = {
         // "sub" is a file, so sub/b.txt cannot be staged after a.txt was
-        {"an entry cannot be staged", "set.rar", digest},
-        {"wrong digest", "set.rar", Md5Hex(AsBytes(std::string_view("x")))},
-        {"encrypted", "locked.rar", locked},
+        {"an entry cannot be staged", "set.rar", digest, before},
+        // staged whole, but "sub" is a folder: its rename fails after the one of a.txt
+        {"an entry cannot be renamed", "folder.rar", onFolder, folder},
+        {"wrong digest", "set.rar", Md5Hex(AsBytes(std::string_view("x"))), before},
+        {"encrypted", "locked.rar", locked, before},
     };
     for (const auto& c : cases) {
         fs::remove_all(Game());
-        for (const auto& [name, content] : before)
+        for (const auto& [name, content] : c.Before)
             WriteFile(Game() / name, content);
         TUpdateItem& item = ArchiveItem(c.Name, "", c.Code);
         seen_.Lines.clear();
@@ -487,8 +492,59 @@ TEST_F(UpdateArchive, FailedArchivesLeaveTheOldSet) {
             // the install errors are raised too; the line below is what the player sees
         }
         EXPECT_EQ(seen_.Lines.back(), "更新失败：" + c.Name) << c.Case;
-        EXPECT_EQ(Tree(Game()), before) << c.Case;
+        EXPECT_EQ(Tree(Game()), c.Before) << c.Case;
+        // nothing is left under a hidden name either
+        EXPECT_EQ(std::distance(fs::directory_iterator(Game()), {}), 2) << c.Case;
     }
+}
+
+// Bombs: zeros that pack to almost nothing, past the bounds the settings give. They are refused
+// on what the archive declares, before anything is unpacked, for the launcher's own update
+// (ExtractFiles) as for the game's.
+TEST_F(UpdateArchive, ArchivesPastTheirBoundsAreNotUnpacked) {
+    const std::string digest =
+        ServeArchive("bomb.rar", {{"zeros.bin", std::string(64 << 20, '\0')}}, {"-md1g"});
+    TUpdateSettings dictionary;
+    dictionary.MaxDictionarySize = 16 << 20;
+    TUpdateSettings unpacked;
+    unpacked.MaxUnpackedSize = 16 << 20;
+    const struct {
+        std::string Case;
+        TUpdateSettings Settings;
+        bool Install;
+        std::string Error;
+    } cases[] = {
+        {"dictionary, install", dictionary, true, "the archive needs a dictionary of"},
+        {"dictionary, launcher", dictionary, false, "the archive needs a dictionary of"},
+        {"unpacked, install", unpacked, true, "the archive's files are larger than 16777216"},
+        {"unpacked, launcher", unpacked, false, "the archive's files are larger than 16777216"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Game());
+        WriteFile(Game() / "zeros.bin", "old");
+        TUpdateItem& item = ArchiveItem("bomb.rar", "", digest);
+        auto tool = Tool(item, c.Settings);
+        std::string error;
+        try {
+            std::vector<fs::path> list;
+            if (c.Install) {
+                tool->Download();
+            } else {
+                ASSERT_TRUE(tool->DoDownload()) << tool->LastError();
+                tool->ExtractFiles(list);
+            }
+        } catch (const TUpdateError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.rfind(c.Error, 0), 0u) << c.Case << ": " << error;
+        // no extraction folder was made
+        EXPECT_TRUE(tool->ExtractPath().empty()) << c.Case;
+        EXPECT_EQ(Tree(Game()), (std::map<std::string, std::string>{{"zeros.bin", "old"}}));
+    }
+    // within the bounds the same archive installs
+    auto tool = Tool(ArchiveItem("bomb.rar", "", digest));
+    EXPECT_TRUE(tool->Download()) << tool->LastError();
+    EXPECT_EQ(fs::file_size(Game() / "zeros.bin"), 64u << 20);
 }
 
 // Without the library no archive opens, and it is the library that is named, not the archive.
