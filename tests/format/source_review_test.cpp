@@ -74,6 +74,8 @@ TEST_F(SourceReview, JudgesEachSourceByWhereItLeadsAndItsKind) {
         {dir_ / "skin" / "notes.txt", true, false, 2},       // a link out of the folder
         {dir_ / "skin", true, true, std::nullopt},           // the folder itself
         {"/etc/shadow", true, true, std::nullopt},
+        // the system stops at the NUL: the name's ".wzl" is not what would be read
+        {(dir_ / "skin" / "run.sh").string() + std::string("\0.wzl", 5), false, true, 9},
     };
     std::vector<EmbeddedSource> sources;
     for (const Case& c : cases)

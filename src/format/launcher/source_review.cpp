@@ -1,5 +1,7 @@
 #include "format/launcher/source_review.h"
 
+#include "base/utf.h"
+
 #include <algorithm>
 #include <array>
 #include <system_error>
@@ -27,11 +29,16 @@ bool Below(const fs::path& file, const fs::path& folder) {
     return folderDone && p != file.end();
 }
 
+// A hostile skin may name thousands of files with control characters in them: the message
+// names a few, escaped, and counts the rest.
 std::string Describe(const std::vector<ReviewedSource>& refused) {
+    constexpr std::size_t kNamed = 10;
     std::string text = "embedded files outside the skin's folder or of other kinds need "
                        "--allow-source PATH or --allow-all-sources:";
-    for (const ReviewedSource& source : refused)
-        text += " " + source.fileName;
+    for (std::size_t i = 0; i < refused.size() && i < kNamed; ++i)
+        text += " " + EscapeControls(refused[i].fileName.substr(0, 300));
+    if (refused.size() > kNamed)
+        text += " and " + std::to_string(refused.size() - kNamed) + " more";
     return text;
 }
 
