@@ -1,6 +1,7 @@
 #include "studio/embedded_file_rules.h"
 
 #include "base/ansi_text.h"
+#include "format/launcher/source_review.h"
 #include "skin/embedded_files.h"
 
 #include <QFileInfo>
@@ -11,12 +12,6 @@ namespace kelp::studio {
 namespace {
 
 constexpr std::size_t kEntryFieldBytes = 200;
-
-const QStringList& AllowedExtensions() {
-    static const QStringList extensions{".RAR", ".DATA", ".WZL", ".WZX", ".WIL", ".WIX", ".MP3",
-                                        ".WAV", ".MAP",  ".LST", ".DAT", ".TXT", ".HTML"};
-    return extensions;
-}
 
 // The header would cut a longer text or turn a missing character into "?": either way the
 // launcher would write somewhere else than the operator typed.
@@ -56,9 +51,7 @@ void WriteEmbeddedFiles(skin::TEmbeddedFiles& files, const EmbeddedFileList& ent
 }
 
 bool AllowedEmbeddedExtension(const QString& fileName) {
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && AllowedExtensions().contains(name.mid(dot).toUpper());
+    return AllowedEmbeddedKind(QFileInfo(fileName).fileName().toStdString());
 }
 
 QString CheckEmbeddedPath(const QString& path) {

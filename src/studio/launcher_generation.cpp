@@ -37,7 +37,7 @@ QString FindLoginTemplate(const QString& given) {
 
 GenerationResult GenerateWithProgress(QWidget* parent, const QString& templateFile,
                                       const Bytes& skinDocument, const QString& listText,
-                                      const QString& target) {
+                                      const QString& target, const SourceConsent& consent) {
     GenerationResult result;
     QFile in(templateFile);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -57,7 +57,7 @@ GenerationResult GenerateWithProgress(QWidget* parent, const QString& templateFi
     std::thread worker([&] {
         try {
             made = GenerateSkinLauncher(launcherTemplate, skinDocument, listText.toStdString(),
-                                        target.toStdString(), std::nullopt,
+                                        target.toStdString(), consent, std::nullopt,
                                         [&](std::uint64_t d, std::uint64_t t) {
                                             done = d;
                                             total = t;

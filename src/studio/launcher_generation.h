@@ -2,6 +2,7 @@
 
 #include "base/bytes.h"
 #include "format/launcher/launcher_writer.h"
+#include "format/launcher/source_review.h"
 
 #include <QString>
 
@@ -22,9 +23,10 @@ struct GenerationResult {
 
 // Makes the launcher on a worker thread, as the command line does, while a progress dialog
 // shows how far the embedded files have come and lets the operator stop; the window stays
-// responsive. A stopped or failed generation leaves no file.
+// responsive. A stopped or failed generation leaves no file, as does one whose embedded files
+// the consent does not cover.
 GenerationResult GenerateWithProgress(QWidget* parent, const QString& templateFile,
                                       const Bytes& skinDocument, const QString& listText,
-                                      const QString& target);
+                                      const QString& target, const SourceConsent& consent);
 
 } // namespace kelp::studio

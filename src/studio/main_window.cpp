@@ -11,6 +11,7 @@
 #include "studio/launcher_generation.h"
 #include "studio/palette.h"
 #include "studio/preview_close_mark.h"
+#include "studio/source_consent.h"
 #include "studio/status_panels.h"
 #include "studio/studio_settings.h"
 
@@ -434,8 +435,12 @@ void TFRMSkinStudio::Open(const QString& fileName) {
         return;
     }
     FFileName = QFileInfo(fileName).absoluteFilePath();
+    const QString outside =
+        OutsideNotice(ReviewSources(SourcesOf(form->EmbeddedFiles()), SkinFolder(FFileName)));
     Show(std::move(form));
     Remember(FFileName);
+    if (!outside.isEmpty())
+        prompts_.inform(this, QStringLiteral("打开皮肤"), outside);
     if (!report.skipped.empty()) {
         QStringList lines;
         for (const std::string& line : report.skipped)
@@ -554,7 +559,8 @@ QString TFRMSkinStudio::Generate(bool release, const QString& title) {
         listText = *lists;
     }
     const Bytes document = skin::SaveSkin(*form_);
-    if (!ReadSkinDocumentManifest(document).CanMakeLauncher()) {
+    const SkinManifest manifest = ReadSkinDocumentManifest(document);
+    if (!manifest.CanMakeLauncher()) {
         prompts_.inform(this, title,
                         QStringLiteral("皮肤中至少要有一个游戏列表组件或下拉游戏列表组件，"
                                        "以及一个开始游戏按钮，才能生成登陆器。"));
@@ -567,6 +573,17 @@ QString TFRMSkinStudio::Generate(bool release, const QString& title) {
                             ? QStringLiteral("找不到登陆器模板程序 login，请重新安装 SkinStudio。")
                             : QStringLiteral("找不到登陆器模板 %1。").arg(templateFile_));
         return {};
+    }
+    // the very files reviewed are the ones allowed: generation checks them again
+    SourceConsent consent{SkinFolder(FFileName), {}, false};
+    const std::vector<ReviewedSource> reviewed =
+        ReviewSources(manifest.embedded, consent.skinFolder);
+    if (const QString question = ConsentQuestion(reviewed); !question.isEmpty()) {
+        if (!prompts_.confirmSources(this, title, question))
+            return {};
+        for (const ReviewedSource& source : reviewed)
+            if (source.NeedsConsent())
+                consent.allowed.push_back(source.resolved);
     }
     const QString target =
         prompts_.saveFile(this, title, QStringLiteral("可执行文件 (*.exe)"), QStringLiteral("exe"));
@@ -585,7 +602,7 @@ QString TFRMSkinStudio::Generate(bool release, const QString& title) {
         generating_ = false;
     });
     const GenerationResult result =
-        GenerateWithProgress(this, templateFile, document, listText, target);
+        GenerateWithProgress(this, templateFile, document, listText, target, consent);
     if (!result.made) {
         if (!result.error.isEmpty())
             prompts_.inform(this, title,

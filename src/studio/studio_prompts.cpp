@@ -35,6 +35,10 @@ StudioPrompts StudioPrompts::Interactive() {
     prompts.inform = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::information(parent, title, text);
     };
+    prompts.confirmSources = [](QWidget* parent, const QString& title, const QString& text) {
+        return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) == QMessageBox::Yes;
+    };
     prompts.listAddresses = [](QWidget* parent) { return TfrmLoginSrvList::Execute(parent); };
     prompts.editEmbeddedFiles = [](skin::TEmbeddedFiles& files, QWidget* parent) {
         return TLoginEmbFilesEditor::Execute(files, parent);

@@ -29,6 +29,8 @@ struct StudioPrompts {
     // Yes, No or Cancel: save the changed skin before it is closed?
     std::function<QMessageBox::StandardButton(QWidget* parent)> askSave;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> inform;
+    // Embed the files the text lists, which a player would receive? No unless told so.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirmSources;
     // The release launcher's server-list addresses, one per line; nothing when cancelled.
     std::function<std::optional<QString>(QWidget* parent)> listAddresses;
     std::function<std::optional<EmbeddedFilesChange>(skin::TEmbeddedFiles& files, QWidget* parent)>

@@ -17,8 +17,13 @@ namespace kelp::cli {
 
 const char* const kLauncherUsage =
     "  kelp generate --template FILE --skin SKIN --out LAUNCHER [--list URL]... [--name NAME]\n"
+    "                [--allow-source PATH]... [--allow-all-sources]\n"
     "      a launcher: the template program, the skin, its embedded files and up to three\n"
-    "      server-list addresses (main, then backups)\n"
+    "      server-list addresses (main, then backups). Every embedded file is listed with its\n"
+    "      size; one outside the skin file's folder or not of a resource kind the editor\n"
+    "      allows (.rar .data .wzl .wzx .wil .wix .mp3 .wav .map .lst .dat .txt .html) is\n"
+    "      refused, and no launcher made, unless named by --allow-source or all are allowed\n"
+    "      by --allow-all-sources: every player receives what the launcher carries\n"
     "  kelp inspect LAUNCHER\n"
     "      what a launcher carries, as JSON\n"
     "  kelp extract LAUNCHER --game-dir DIR [--res-folder TEXT]\n"
@@ -27,19 +32,30 @@ const char* const kLauncherUsage =
 
 namespace {
 
-// The parser keeps one value per option; --list may be given up to three times.
-std::vector<std::string> Lists(const std::vector<std::string>& args,
-                               std::vector<std::string>& rest) {
-    std::vector<std::string> lists;
+// The parser keeps one value per option: the values of one that may be repeated are taken out
+// of args first.
+std::vector<std::string> Repeated(const std::string& option, std::vector<std::string>& args) {
+    const std::string flag = "--" + option, joined = flag + "=";
+    std::vector<std::string> values, rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--list" && i + 1 < args.size()) {
-            lists.push_back(args[++i]);
-        } else if (args[i].rfind("--list=", 0) == 0) {
-            lists.push_back(args[i].substr(7));
-        } else {
-            rest.push_back(args[i]);
+        if (args[i] == "--") { // what follows is positional
+            rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
         }
+        if (args[i] == flag && i + 1 < args.size())
+            values.push_back(args[++i]);
+        else if (args[i].rfind(joined, 0) == 0)
+            values.push_back(args[i].substr(joined.size()));
+        else
+            rest.push_back(args[i]);
     }
+    args = std::move(rest);
+    return values;
+}
+
+// --list may be given up to three times.
+std::vector<std::string> Lists(std::vector<std::string>& args) {
+    std::vector<std::string> lists = Repeated("list", args);
     if (lists.size() > 3)
         throw UsageError("at most three --list addresses");
     for (const std::string& list : lists)
@@ -50,20 +66,46 @@ std::vector<std::string> Lists(const std::vector<std::string>& args,
 
 } // namespace
 
+// Every source with its size, and what the operator still has to allow, before anything is
+// read; the names are the skin's, so a terminal must not take them as commands.
+void ListSources(const std::vector<ReviewedSource>& reviewed, const SourceConsent& consent) {
+    std::cout << "sources: " << reviewed.size() << "\n";
+    for (const ReviewedSource& source : reviewed) {
+        std::cout << "  " << EscapeControls(source.fileName) << " ("
+                  << (source.size ? std::to_string(*source.size) + " bytes" : "missing") << ")";
+        if (source.outsideFolder)
+            std::cout << ", outside the skin's folder";
+        if (source.otherKind)
+            std::cout << ", not a resource kind";
+        if (source.NeedsConsent())
+            std::cout << (consent.Allows(source) ? ": allowed" : ": refused");
+        std::cout << "\n";
+    }
+}
+
 void RunGenerate(const std::vector<std::string>& args) {
-    std::vector<std::string> rest;
-    const std::vector<std::string> lists = Lists(args, rest);
-    const ArgParser parser(rest, {"template", "skin", "out", "name"}, {});
+    std::vector<std::string> rest = args;
+    const std::vector<std::string> lists = Lists(rest);
+    const std::vector<std::string> allowed = Repeated("allow-source", rest);
+    const ArgParser parser(rest, {"template", "skin", "out", "name"}, {"allow-all-sources"});
     parser.Positionals(0, "only options");
     const Bytes launcherTemplate = Input(parser.Required("template")).ReadAll();
-    const Bytes skin = Input(parser.Required("skin")).ReadAll();
+    const std::string skinFile = parser.Required("skin");
+    const Bytes skin = Input(skinFile).ReadAll();
     const std::string out = parser.Required("out");
+
+    SourceConsent consent;
+    consent.skinFolder = std::filesystem::absolute(skinFile).parent_path();
+    consent.allowed.assign(allowed.begin(), allowed.end());
+    consent.allowAll = parser.Flag("allow-all-sources");
+    ListSources(ReviewSources(ReadSkinDocumentManifest(skin).embedded, consent.skinFolder),
+                consent);
 
     std::string listText;
     for (const std::string& list : lists)
         listText += list + "\n";
     const GeneratedLauncher made =
-        GenerateSkinLauncher(launcherTemplate, skin, listText, out, parser.Value("name"));
+        GenerateSkinLauncher(launcherTemplate, skin, listText, out, consent, parser.Value("name"));
 
     std::cout << "launcher " << out << " (" << made.fileSize << " bytes): name \"" << made.name
               << "\", template " << made.templateSize << " bytes, skin " << made.skinSize

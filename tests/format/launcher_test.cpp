@@ -369,7 +369,7 @@ TEST_F(Launcher, ProgressCountsTheEmbeddedBytesAndCancellingLeavesNoFile) {
 }
 
 TEST_F(Launcher, SkinLaunchersNeedAServerViewAndAStartButton) {
-    EXPECT_THROW(GenerateSkinLauncher(template_, skin_, "", dir_ / "Kelp.exe"), FormatError);
+    EXPECT_THROW(GenerateSkinLauncher(template_, skin_, "", dir_ / "Kelp.exe", {}), FormatError);
     EXPECT_FALSE(fs::exists(dir_ / "Kelp.exe"));
     StreamObject root;
     root.className = "TuForm";
@@ -381,7 +381,7 @@ TEST_F(Launcher, SkinLaunchersNeedAServerViewAndAStartButton) {
         root.children.push_back(child);
     }
     const Bytes skin = EncodeSkinDocument(WriteComponentStream(root));
-    const GeneratedLauncher made = GenerateSkinLauncher(template_, skin, "", dir_ / "Kelp.exe");
+    const GeneratedLauncher made = GenerateSkinLauncher(template_, skin, "", dir_ / "Kelp.exe", {});
     EXPECT_EQ(made.skinSize, skin.size());
     EXPECT_EQ(LauncherFile(dir_ / "Kelp.exe").Record().skinOffset, template_.size());
 }

@@ -47,6 +47,10 @@ protected:
         p.inform = [this](QWidget*, const QString&, const QString& text) {
             messages.push_back(text);
         };
+        p.confirmSources = [this](QWidget*, const QString&, const QString& text) {
+            confirmed.push_back(text);
+            return allowSources;
+        };
         p.listAddresses = [this](QWidget*) { return lists; };
         p.editEmbeddedFiles = [this](skin::TEmbeddedFiles& files, QWidget*) {
             return embedding ? embedding(files) : std::nullopt;
@@ -85,7 +89,8 @@ protected:
 
     QTemporaryDir dir;
     std::deque<QString> opened, saved;
-    std::vector<QString> asked, messages;
+    std::vector<QString> asked, messages, confirmed;
+    bool allowSources = false;
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     std::optional<QString> lists;
     std::function<std::optional<EmbeddedFilesChange>(skin::TEmbeddedFiles&)> embedding;

@@ -160,6 +160,27 @@ case "$msg" in *"kelp: the entries end early: "*"runs into the trailer") ;; *) e
 check "generate without a start button" 1 "$(status "$kelp" generate --template "$work/template.bin" --skin "$work/a.skin" --out "$work/no.exe")"
 check "inspect a plain file" 1 "$(status "$kelp" inspect "$work/template.bin")"
 check "too many lists" 2 "$(status "$kelp" generate --template x --skin y --out z --list 1 --list 2 --list 3 --list 4)"
+# a traded skin naming the operator's own files: refused unless allowed, and nothing written
+mkdir -p "$work/traded" "$work/home/.ssh"
+printf 'secret' >"$work/home/.ssh/id_rsa"
+printf 'map!' >"$work/traded/0.map"
+ln -s "$work/home/.ssh/id_rsa" "$work/traded/key.wzl"
+launcher_skin "$work/traded/traded.skin" "$(embedded Data "$work/traded/0.map" vaFalse vaFalse)" \
+  "$(embedded Data "$work/traded/key.wzl" vaFalse vaFalse)" \
+  "$(embedded Data "$work/traded/../home/.ssh/id_rsa" vaFalse vaFalse)"
+traded() { "$kelp" generate --template "$work/template.bin" --skin "$work/traded/traded.skin" --out "$work/traded.exe" "$@"; }
+check "outside sources refused" 1 "$(status traded)"
+check "no launcher of refused sources" "absent" "$([ -e "$work/traded.exe" ] && echo present || echo absent)"
+traded >"$work/traded.out" 2>&1
+grep -qF "$work/traded/0.map (4 bytes)"$'\n' "$work/traded.out" || { echo "FAIL: inside source listed with its size"; cat "$work/traded.out"; failures=$((failures + 1)); }
+grep -qF "key.wzl (6 bytes), outside the skin's folder, not a resource kind: refused" "$work/traded.out" || { echo "FAIL: a link out is refused"; cat "$work/traded.out"; failures=$((failures + 1)); }
+check "another file allowed is not enough" 1 "$(status traded --allow-source "$work/traded/0.map")"
+check "both ways to the key are one file" 0 "$(status traded --allow-source "$work/home/.ssh/id_rsa")"
+check "both written" 3 "$("$kelp" inspect "$work/traded.exe" | grep -c '"fileName"')"
+rm "$work/traded.exe"
+check "all allowed" 0 "$(status traded --allow-all-sources)"
+"$kelp" generate --help | grep -q -- '--allow-source PATH' || { echo "FAIL: help names --allow-source"; failures=$((failures + 1)); }
+"$kelp" generate --help | grep -q -- '--allow-all-sources' || { echo "FAIL: help names --allow-all-sources"; failures=$((failures + 1)); }
 # the login-server message codec
 check "codec vector" '^Gu\Na]bhGedC]?fjGW\r\' "$("$kelp" codec encode --key 1234 --hex 00112233445566778899aabbccddeeff)"
 check "codec decode" 00112233445566778899aabbccddeeff "$("$kelp" codec decode --key 1234 '^Gu\Na]bhGedC]?fjGW\r\')"

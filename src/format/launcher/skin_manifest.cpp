@@ -51,15 +51,18 @@ SkinManifest ReadSkinDocumentManifest(ByteView skinDocument) {
     return ReadSkinManifest(ReadComponentStream(DecodeSkinDocument(skinDocument)));
 }
 
-GeneratedLauncher GenerateSkinLauncher(ByteView launcherTemplate, ByteView skinDocument,
-                                       std::string_view listText,
-                                       const std::filesystem::path& target,
-                                       std::optional<std::string> name,
-                                       const GenerateProgress& progress) {
+GeneratedLauncher
+GenerateSkinLauncher(ByteView launcherTemplate, ByteView skinDocument, std::string_view listText,
+                     const std::filesystem::path& target, const SourceConsent& consent,
+                     std::optional<std::string> name, const GenerateProgress& progress) {
     const SkinManifest manifest = ReadSkinDocumentManifest(skinDocument);
     if (!manifest.CanMakeLauncher())
         throw FormatError("the skin needs a server list (TuTreeView or TuServerCombobox) and a "
                           "start button (TuStartBtton) to make a launcher");
+    if (std::vector<ReviewedSource> lacking =
+            SourcesLackingConsent(ReviewSources(manifest.embedded, consent.skinFolder), consent);
+        !lacking.empty())
+        throw SourcesNotAllowed(std::move(lacking));
     return GenerateLauncher(launcherTemplate, skinDocument, manifest.embedded, listText, target,
                             std::move(name), RandomIv, progress);
 }

@@ -4,6 +4,7 @@
 // without building any window.
 
 #include "format/launcher/launcher_writer.h"
+#include "format/launcher/source_review.h"
 #include "format/stream/component_stream.h"
 
 #include <vector>
@@ -24,10 +25,12 @@ SkinManifest ReadSkinManifest(const StreamObject& root);
 SkinManifest ReadSkinDocumentManifest(ByteView skinDocument);
 
 // A launcher made of the skin document and the files it lists to embed; FormatError, and no
-// file, for a skin a launcher cannot be made of.
+// file, for a skin a launcher cannot be made of; SourcesNotAllowed, and no file, when it names
+// a file outside its folder or of another kind that the consent does not cover.
 GeneratedLauncher GenerateSkinLauncher(ByteView launcherTemplate, ByteView skinDocument,
                                        std::string_view listText,
                                        const std::filesystem::path& target,
+                                       const SourceConsent& consent,
                                        std::optional<std::string> name = std::nullopt,
                                        const GenerateProgress& progress = {});
 
