@@ -240,6 +240,10 @@ void TCustomDesigner::Select(const std::vector<QObject*>& items) {
     ClearSelection();
     for (QObject* item : items)
         IncludeInSelection(item);
+    // each new handle waits for its polish in the event queue, and a widget freed with an
+    // event queued searches the whole queue: polished now, thousands are freed in one pass
+    if (items.size() > 1)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
     SelectionChanged();
     ShowGrabHandle(true);
 }

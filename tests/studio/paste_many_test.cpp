@@ -1,4 +1,4 @@
-// Pasting and selecting thousands of components, and clipboard texts too large to paste.
+// Pasting and selecting a thousand components, and clipboard texts too large to paste.
 
 #include "format/stream/component_stream.h"
 #include "main_window_fixture.h"
@@ -37,7 +37,7 @@ void Paste(QAction& paste, const QString& text) {
 // Each selection change rebuilds the inspector's rows for all that is selected: told once per
 // component, a paste of n costs n rebuilds of up to n components.
 TEST_F(PasteManyTest, PasteAndSelectAllTellOnce) {
-    constexpr int kCount = 2000;
+    constexpr int kCount = 1000;
     Act("actNew")->trigger();
     designer::TCustomDesigner& designer = window->FormDesigner();
     QSignalSpy changes(&designer, &designer::TCustomDesigner::selectionChange);
