@@ -120,9 +120,12 @@ QObject* TCustomDesigner::GetSelection(int index) const {
 }
 
 std::vector<QObject*> TCustomDesigner::SelectedComponents() const {
-    std::vector<QObject*> out;
-    for (int i = 0; i < FSelection.Count(); ++i)
-        out.push_back(GetSelection(i));
+    std::vector<QObject*> out = FSelection.Items(); // one pass: GetSelection(i) walks it each time
+    for (QObject*& item : out)
+        if (QObject* represented = Represented(item); represented)
+            item = represented;
+        else
+            item = FDesignForm.data();
     return out;
 }
 
@@ -175,14 +178,19 @@ QWidget* TCustomDesigner::ControlFor(QObject* component) const {
 }
 
 void TCustomDesigner::AddSelection(QObject* item) {
+    if (IncludeInSelection(item))
+        SelectionChanged();
+}
+
+bool TCustomDesigner::IncludeInSelection(QObject* item) {
     if (!item)
-        return;
+        return false;
     if (TNonVisibleComponentDesgn* icon = FNVCHandleManager->IconOf(item))
         item = icon;
     FSelection.Add(item);
     if (auto* control = qobject_cast<QWidget*>(item); control && control != FDesignForm)
         FGrabHandleManager->Create(*control, DesingerPointSize);
-    SelectionChanged();
+    return true;
 }
 
 void TCustomDesigner::RemoveSelection(QObject* item) {
@@ -227,19 +235,21 @@ void TCustomDesigner::ShowGrabHandle(bool show) {
 }
 
 void TCustomDesigner::Select(const std::vector<QObject*>& items) {
+    // the inspector and the monitors hear of the whole selection once: told per item, each
+    // telling rebuilds rows for all the items so far
     ClearSelection();
     for (QObject* item : items)
-        AddSelection(item);
-    if (items.empty())
-        SelectionChanged();
+        IncludeInSelection(item);
+    // each new handle waits for its polish in the event queue, and a widget freed with an
+    // event queued searches the whole queue: polished now, thousands are freed in one pass
+    if (items.size() > 1)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    SelectionChanged();
     ShowGrabHandle(true);
 }
 
 void TCustomDesigner::SelectAll() {
-    ClearSelection();
-    for (QObject* component : Components())
-        AddSelection(component);
-    ShowGrabHandle(true);
+    Select(Components());
 }
 
 void TCustomDesigner::BuildAllDesignNonVisbleComponent() {
@@ -313,9 +323,9 @@ QObject* TCustomDesigner::FindById(int id) const {
     return nullptr;
 }
 
-void TCustomDesigner::AfterComponentMade(QObject& component) {
+void TCustomDesigner::AfterComponentMade(QObject& component, bool stack) {
     SetDesigning(component, true);
-    if (component.isWidgetType())
+    if (stack && component.isWidgetType())
         StackLikeTheLauncher();
     if (!component.isWidgetType() && FDesignForm &&
         (!OnNonVisbleComponentCreate || OnNonVisbleComponentCreate(&component)))

@@ -203,7 +203,8 @@ public:
     // The widget that shows a component on the form: itself, or its icon.
     QWidget* ControlFor(QObject* component) const;
     void SetDesignId(QObject& component, int id);
-    void AfterComponentMade(QObject& component);
+    // stack: false while a batch is made, which is stacked once at its end
+    void AfterComponentMade(QObject& component, bool stack = true);
     void BeforeComponentDestroyed(QObject& component);
     void AfterUndoStep();
 
@@ -239,6 +240,8 @@ private:
     QObject* Represented(QObject* item) const; // an icon's component, else item
 
     void AddSelection(QObject* item);
+    // Adds without telling anyone: a command that selects many tells once, at its end.
+    bool IncludeInSelection(QObject* item);
     void RemoveSelection(QObject* item);
     void ClearSelection();
     void SelectionChanged();

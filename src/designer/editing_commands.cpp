@@ -6,6 +6,7 @@
 #include "designer/nonvisual_icon.h"
 #include "designer/undo_commands.h"
 #include "format/stream/component_text.h"
+#include "format/stream/skin_document.h"
 #include "skin/component.h"
 #include "skin/form.h"
 #include "skin/skin_stream.h"
@@ -17,6 +18,7 @@
 #include <QMimeData>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace kelp::designer {
@@ -40,20 +42,43 @@ bool HoldsComponents(const StreamObject& object) {
     return !object.children.empty();
 }
 
-void RenameUnique(StreamObject& object, TCustomDesigner& designer, std::set<QString>& taken) {
-    const QString name = QString::fromStdString(object.name);
-    // names from the clipboard may come from any program: only valid, free ones stay
-    if (!IsValidIdent(name) || designer.GetComponent(name) || taken.count(name.toLower()) ||
-        (designer.DesignForm() &&
-         name.compare(designer.DesignForm()->objectName(), Qt::CaseInsensitive) == 0)) {
-        // names pasted earlier in this batch count as taken too
-        object.name =
-            designer.UniqueName(QString::fromStdString(object.className), taken).toStdString();
+// The names a paste must avoid, gathered once: asking the designer walks the whole form for
+// every name, and a paste of thousands onto their own originals asks thousands of times each.
+class PasteNames {
+public:
+    PasteNames(const std::vector<QObject*>& components, const QWidget& form) {
+        for (const QObject* component : components)
+            taken_.insert(component->objectName().toLower());
+        taken_.insert(form.objectName().toLower());
     }
-    taken.insert(QString::fromStdString(object.name).toLower());
-    for (StreamObject& child : object.children)
-        RenameUnique(child, designer, taken);
-}
+
+    void Rename(StreamObject& object) {
+        const QString name = QString::fromStdString(object.name);
+        // names from the clipboard may come from any program: only valid, free ones stay
+        if (!IsValidIdent(name) || taken_.count(name.toLower()))
+            object.name = Unique(QString::fromStdString(object.className)).toStdString();
+        taken_.insert(QString::fromStdString(object.name).toLower());
+        for (StreamObject& child : object.children)
+            Rename(child);
+    }
+
+private:
+    // The designer's own choice, the lowest free number after the class name without its T;
+    // names only join during a paste, so the search goes on where it last stopped.
+    QString Unique(QString base) {
+        if (base.size() > 1 && (base[0] == QLatin1Char('T') || base[0] == QLatin1Char('t')))
+            base.remove(0, 1);
+        int& n = next_[base.toLower()];
+        for (;;) {
+            const QString candidate = base + QString::number(++n);
+            if (!taken_.count(candidate.toLower()))
+                return candidate;
+        }
+    }
+
+    std::set<QString> taken_;
+    std::map<QString, int> next_;
+};
 
 } // namespace
 
@@ -353,14 +378,21 @@ void TCustomDesigner::Paste() {
     if (!data)
         return;
     std::vector<StreamObject> objects;
+    // a clipboard holds no more than a skin may: anything larger is not copied components
+    constexpr auto kMost = static_cast<qsizetype>(kMaxSkinStreamBytes);
     try {
         if (data->hasFormat(QString::fromLatin1(kComponentsMime))) {
             const QByteArray bytes = data->data(QString::fromLatin1(kComponentsMime));
+            if (bytes.size() > kMost)
+                return;
             objects =
                 ReadComponentList(ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                            static_cast<std::size_t>(bytes.size())));
         } else if (data->hasText()) {
-            objects = ReadComponentTexts(data->text().toStdString());
+            const QString text = data->text();
+            if (text.size() > kMost)
+                return;
+            objects = ReadComponentTexts(text.toStdString());
         }
     } catch (const FormatError&) {
         return; // not components: nothing to paste
@@ -368,19 +400,19 @@ void TCustomDesigner::Paste() {
     if (objects.empty())
         return;
     ClearSelection();
-    std::set<QString> taken;
+    PasteNames names(Components(), *FDesignForm);
     std::vector<KeptComponent> kept;
     std::vector<QObject*> made;
     for (StreamObject& object : objects) {
         if (HoldsComponents(object))
             continue;
-        RenameUnique(object, *this, taken);
+        names.Rename(object);
         skin::LoadReport report;
         try {
             QObject& component =
                 skin::ReadSkinComponent(object, *Container(), *FDesignForm, report);
             SetDesignId(component, FNextId);
-            AfterComponentMade(component);
+            AfterComponentMade(component, false);
             if (auto* control = qobject_cast<QWidget*>(&component))
                 control->show();
             kept.push_back({DesignId(&component), skin::WriteSkinComponent(component)});
@@ -389,13 +421,14 @@ void TCustomDesigner::Paste() {
             continue; // a class this program does not know: the others still come
         }
     }
+    // stacking walks all the form's controls: once for the batch, not once per component
+    StackLikeTheLauncher();
     if (!made.empty())
         FUndoStack.push(new ComponentsCommand(*this, QStringLiteral("粘贴"),
                                               ComponentsCommand::Kind::Insert, std::move(kept)));
-    for (QObject* component : made)
-        AddSelection(component);
     if (made.empty())
-        AddSelection(FDesignForm);
+        made.push_back(FDesignForm);
+    Select(made);
     for (TNonVisibleComponentDesgn* icon : FNVCHandleManager->Icons())
         icon->raise();
     ShowGrabHandle(true);

@@ -119,6 +119,7 @@ void TuComponentList::ClearComponents() {
             disconnect(component, &QObject::destroyed, this, nullptr);
     const QScopedValueRollback changing(FChanged, true);
     clear();
+    FListed.clear();
 }
 
 void TuComponentList::LoadComponents() {
@@ -129,9 +130,10 @@ void TuComponentList::LoadComponents() {
         return;
     const QScopedValueRollback changing(FChanged, true);
     Append(root);
+    // in the form's order already: each goes last
     for (QObject* child : root->findChildren<QObject*>())
         if (skin::AsComponent(child))
-            Append(child);
+            Append(child, true);
     setCurrentIndex(FDesigner->SelectionCount() == 1 ? IndexOf(FDesigner->GetSelection(0)) : -1);
 }
 
@@ -148,11 +150,12 @@ QObject* TuComponentList::ComponentAt(int index) const {
     return itemData(index, kComponentRole).value<QObject*>();
 }
 
-void TuComponentList::Append(QObject* component) {
-    if (!component || IndexOf(component) >= 0)
+void TuComponentList::Append(QObject* component, bool atEnd) {
+    if (!component || FListed.contains(component))
         return;
     const QScopedValueRollback changing(FChanged, true);
-    const int place = PlaceOf(*component);
+    const int place = atEnd ? count() : PlaceOf(*component);
+    FListed.insert(component);
     insertItem(place, component->objectName(), QVariant::fromValue(component));
     setItemData(place, ClassNameOf(*component), kClassRole);
     // an entry never outlives its component, whoever frees it
@@ -165,7 +168,7 @@ void TuComponentList::FollowFormOrder() {
         return;
     int next = 1;
     for (QObject* child : root->findChildren<QObject*>()) {
-        if (IndexOf(child) < 0)
+        if (!FListed.contains(child))
             continue;
         if (ComponentAt(next) != child) {
             ClearComponents();
@@ -181,16 +184,18 @@ int TuComponentList::PlaceOf(const QObject& component) const {
     QObject* root = FDesigner ? FDesigner->GetRoot() : nullptr;
     if (!root || &component == root)
         return count();
-    int place = IndexOf(root) >= 0 ? 1 : 0;
+    int place = FListed.contains(root) ? 1 : 0;
     for (QObject* child : root->findChildren<QObject*>()) {
         if (child == &component)
             return place;
-        place += IndexOf(child) >= 0 ? 1 : 0;
+        place += FListed.contains(child) ? 1 : 0;
     }
     return count();
 }
 
 void TuComponentList::Forget(QObject* component) {
+    if (!FListed.remove(component))
+        return;
     const int index = IndexOf(component);
     if (index < 0)
         return;

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QSet>
 
 namespace kelp::designer {
 class TCustomDesigner;
@@ -43,7 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Append(QObject* component);
+    void Append(QObject* component, bool atEnd = false);
     int PlaceOf(const QObject& component) const;
     void FollowFormOrder();
     void Picked(int index);
@@ -52,6 +53,8 @@ private:
 
     QPointer<designer::TCustomDesigner> FDesigner;
     bool FChanged = false; // the list is moving its own current entry
+    // what the list holds, to ask without walking the entries
+    QSet<const QObject*> FListed;
 };
 
 } // namespace kelp::studio

@@ -184,6 +184,43 @@ TEST(ComponentStream, DamagedStreamsFailCleanly) {
 }
 
 // The designer's clipboard: several signed objects, then one end byte.
+// A string no longer than kMaxStreamString bytes of UTF-8 is read in each long encoding;
+// one unit more is refused before it is copied.
+TEST(ComponentStream, StringsStopAtTheLongest) {
+    struct Case {
+        std::string unit;
+        ValueType type;
+    };
+    for (const Case& c : {Case{"x", ValueType::vaLString},
+                          Case{"\xC3\xA9"
+                               "a",
+                               ValueType::vaUTF8String},
+                          Case{"\xE4\xB8\xAD", ValueType::vaWString}}) {
+        const std::size_t fit = kMaxStreamString / c.unit.size();
+        const auto stream = [&](std::size_t count) {
+            std::string text;
+            for (std::size_t i = 0; i < count; ++i)
+                text += c.unit;
+            StreamObject o;
+            o.className = "TuLable";
+            o.Add("Caption", StreamValue::String(text));
+            EXPECT_EQ(o.properties.back().value.type, c.type);
+            return WriteComponentStream(o);
+        };
+        EXPECT_EQ(ReadComponentStream(stream(fit)).properties.at(0).value.text.size(),
+                  fit * c.unit.size())
+            << c.unit;
+        try {
+            ReadComponentStream(stream(fit + 1));
+            ADD_FAILURE() << c.unit << ": read";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("a string longer than 1048576 bytes"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST(ComponentStream, ListHoldsSeveralObjects) {
     StreamObject button;
     button.className = "TuButton";

@@ -463,6 +463,29 @@ TEST(ComponentText, LimitsStopHostileText) {
     many += ")\nend";
     EXPECT_NE(ErrorOf(many).find("more than 262144 objects and values"), std::string::npos);
 
+    // one string at most kMaxStreamString bytes of UTF-8, however it is spelt: a quoted run,
+    // #codes, lines joined with +, or characters of three bytes each
+    const auto caption = [](const std::string& value) {
+        return "object A: T\n  Caption = " + value + "\nend";
+    };
+    const std::string run(kMaxStreamString, 'x');
+    const std::string codes = [] {
+        std::string out;
+        for (std::size_t i = 0; i <= kMaxStreamString; ++i)
+            out += "#65";
+        return out;
+    }();
+    const std::string half(kMaxStreamString / 2, 'x');
+    const std::string wide =
+        "#20013#" + std::to_string(0x4E2D) + "'" + std::string(kMaxStreamString - 5, 'x') + "'";
+    EXPECT_EQ(ReadComponentText(caption("'" + run + "'")).properties.at(0).value.text.size(),
+              kMaxStreamString);
+    for (const std::string& over :
+         {"'" + run + "x'", codes, "'" + half + "' +\n '" + half + "x'", wide})
+        EXPECT_NE(ErrorOf(caption(over)).find("a string longer than 1048576 bytes"),
+                  std::string::npos)
+            << over.substr(0, 20);
+
     // what the writer gives never goes past what the reader takes
     EXPECT_EQ(ReadComponentText(WriteComponentText(deepest)).children.size(), 1u);
     StreamObject tooDeep = deepest;

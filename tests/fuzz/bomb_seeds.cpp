@@ -1,8 +1,10 @@
 // Writes the three documents that once took the launcher to gigabytes: about a megabyte each
-// on the wire, a gigabyte once inflated, and nothing but empty elements, values or entries.
+// on the wire, a gigabyte once inflated, and nothing but empty elements, values or entries;
+// and a caption just past the longest string, the kind that once crashed SkinStudio's paste.
 // They seed the fuzzers so every run starts from the limits.
 //
-//   bomb_seeds FOLDER  ->  FOLDER/serverlist-bomb, FOLDER/document-bomb, FOLDER/package-bomb
+//   bomb_seeds FOLDER  ->  FOLDER/serverlist-bomb, FOLDER/document-bomb, FOLDER/package-bomb,
+//                          FOLDER/caption-text-bomb, FOLDER/caption-stream-bomb
 
 #include "format/cipher/base64.h"
 #include "format/cipher/envelope.h"
@@ -97,6 +99,16 @@ int main(int argc, char** argv) {
             counts[4 + i] = static_cast<char>(entries >> (8 * i));
         Write(folder / "package-bomb",
               AsChars(Deflated(counts, std::string_view("\0\0\0\0\0\0\0\0", 8), "")));
+
+        // a pasted caption one byte past the longest string, as text and as a stream
+        const std::string caption(kMaxStreamString + 1, 'x');
+        Write(folder / "caption-text-bomb",
+              "object uLable1: TuLable\n  Caption = '" + caption + "'\nend\n");
+        StreamObject label;
+        label.className = "TuLable";
+        label.name = "uLable1";
+        label.Add("Caption", StreamValue::String(caption));
+        Write(folder / "caption-stream-bomb", AsChars(WriteComponentStream(label)));
     } catch (const std::exception& e) {
         std::cerr << "bomb_seeds: " << e.what() << "\n";
         return 1;

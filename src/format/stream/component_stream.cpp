@@ -116,11 +116,13 @@ public:
             break;
         case ValueType::vaLString:
         case ValueType::vaUTF8String:
-            v.text = AsChars(Take(Little<std::uint32_t>()));
+            v.text = AsChars(Take(StringLength(Little<std::uint32_t>())));
             break;
         case ValueType::vaWString: {
-            const ByteView b = Take(std::uint64_t{Little<std::uint32_t>()} * 2);
+            const ByteView b = Take(std::uint64_t{StringLength(Little<std::uint32_t>())} * 2);
             v.text = Utf8FromUtf16Le(b);
+            if (v.text.size() > kMaxStreamString)
+                Fail(TooLong());
             break;
         }
         case ValueType::vaBinary: {
@@ -166,6 +168,14 @@ private:
     void Spend() {
         if (++items_ > kMaxStreamItems)
             Fail("more than " + std::to_string(kMaxStreamItems) + " objects and values");
+    }
+    std::uint32_t StringLength(std::uint32_t length) const {
+        if (length > kMaxStreamString)
+            Fail(TooLong());
+        return length;
+    }
+    static std::string TooLong() {
+        return "a string longer than " + std::to_string(kMaxStreamString) + " bytes";
     }
 
     std::size_t items_ = 0;

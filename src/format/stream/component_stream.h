@@ -100,6 +100,9 @@ inline constexpr int kMaxStreamDepth = 64;
 // holds tens of thousands. Each costs far more memory than its byte in the stream, so a
 // stream of a billion empty values stops here.
 inline constexpr std::size_t kMaxStreamItems = std::size_t{1} << 18;
+// Bytes of one string value in UTF-8. A caption of hundreds of MiB overflows the sizes of the
+// text layout that shows it; no caption or list line of a skin comes near this.
+inline constexpr std::size_t kMaxStreamString = std::size_t{1} << 20;
 
 // Reads "TPF0" and the root object into root. On a damaged stream a FormatError names the
 // offset; what was read before it stays in root, as the skin loader relies on.

@@ -698,6 +698,9 @@ private:
                     pendingLine = line_;
                 }
             }
+            // stopped while it grows: a hostile text is one string of hundreds of MiB
+            if (units.size() >= kMaxStreamString)
+                Fail("a string longer than " + std::to_string(kMaxStreamString) + " bytes");
             units.push_back(static_cast<char16_t>(u));
         };
         for (;;) {
@@ -710,6 +713,9 @@ private:
                         if (AtEnd() || text_[at_] == '\n' || text_[at_] == '\r')
                             Fail("an unterminated string");
                         const char c = text_[at_++];
+                        if (run.size() > kMaxStreamString) // as many bytes at least once read
+                            Fail("a string longer than " + std::to_string(kMaxStreamString) +
+                                 " bytes");
                         if (c != '\'') {
                             run += c;
                         } else if (!AtEnd() && text_[at_] == '\'') {
@@ -745,7 +751,10 @@ private:
         }
         if (pending)
             FailAt(pendingLine, "an unpaired surrogate #" + std::to_string(units.back()));
-        return StreamValue::String(Utf16ToUtf8(units));
+        std::string text = Utf16ToUtf8(units);
+        if (text.size() > kMaxStreamString)
+            Fail("a string longer than " + std::to_string(kMaxStreamString) + " bytes");
+        return StreamValue::String(text);
     }
 
     char32_t CharacterCode() {
