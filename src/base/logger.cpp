@@ -153,7 +153,13 @@ std::filesystem::path TLogger::LogFileFor(local_days ADay) const {
     return FPath / (FPrefixFileName + name);
 }
 
-void TLogger::Log(std::string_view AMsg, TLogLevel ALevel) {
+void TLogger::Log(std::string_view AText, TLogLevel ALevel) {
+    // names in messages come from lists and micro clients: none may forge a line or drive a
+    // terminal that shows the log
+    std::string escaped;
+    if (HasControlCharacter(AText))
+        escaped = EscapeControls(AText);
+    const std::string_view AMsg = escaped.empty() ? AText : std::string_view(escaped);
     const local_seconds now = FClock();
     const local_days day = floor<days>(now);
     // The line in its file form, made before taking the lock; on the stack unless it is long.

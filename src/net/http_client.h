@@ -31,6 +31,10 @@ struct HttpOptions {
     long connectTimeoutSeconds = 10;
     // A transfer slower than 1 byte/s for this many seconds fails (a dead peer mid-transfer).
     long stallTimeoutSeconds = 30;
+    // A transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds fails (a peer that
+    // trickles); replaces the stall rule when both are set.
+    long lowSpeedBytesPerSecond = 0;
+    long lowSpeedSeconds = 0;
     // The whole transfer fails after this many seconds; 0 for no bound beyond the two above.
     long totalTimeoutSeconds = 0;
     // Get only: a body longer than this fails (HttpError); 0 for no bound.

@@ -127,7 +127,10 @@ HttpResponse Perform(CURL* curl, const std::string& url, const HttpOptions& opti
         Set(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds, prefix);
     if (options.totalTimeoutSeconds > 0)
         Set(curl, CURLOPT_TIMEOUT, options.totalTimeoutSeconds, prefix);
-    if (options.stallTimeoutSeconds > 0) {
+    if (options.lowSpeedBytesPerSecond > 0 && options.lowSpeedSeconds > 0) {
+        Set(curl, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond, prefix);
+        Set(curl, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds, prefix);
+    } else if (options.stallTimeoutSeconds > 0) {
         Set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L, prefix);
         Set(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds, prefix);
     }

@@ -65,6 +65,11 @@ void TAlbumUpdateTool::Prepare() {
             break;
         pictures.push_back({std::move(*name), WithoutAll(std::move(*source), "\\")});
     }
+    if (pictures.size() > Settings().MaxAlbumPictures) {
+        Failed("the album lists " + std::to_string(pictures.size()) + " pictures, more than " +
+               std::to_string(Settings().MaxAlbumPictures));
+        return;
+    }
     if (names != pictures.size()) {
         Failed("the album lists " + std::to_string(names) + " names and " +
                std::to_string(pictures.size()) + " pictures");
@@ -88,12 +93,15 @@ bool TAlbumUpdateTool::DoDownload() {
             OnBegin(UpdateItem());
         FPosition = 0;
         net::HttpSession session;
+        // the pictures of an item share one bound, not one each
+        std::int64_t budget = Settings().MaxFileSize;
         for (const std::unique_ptr<TAlbumItem>& item : FItems) {
-            TTempWriter picture(item->FileName(), Settings().MaxFileSize);
+            TTempWriter picture(item->FileName(), budget);
             const net::HttpResponse response = session.GetToSink(
                 item->Url(), [&picture](std::string_view ABytes) { picture.Write(ABytes); },
                 FileOptions({}));
             picture.Finish();
+            budget -= picture.Written();
             if (response.status < 200 || response.status >= 300) {
                 const std::string why =
                     "GET " + item->Url() + ": status " + std::to_string(response.status);
@@ -108,6 +116,10 @@ bool TAlbumUpdateTool::DoDownload() {
         for (const std::unique_ptr<TAlbumItem>& item : FItems) {
             std::ifstream in(item->FileName(), std::ios::binary);
             ReadAlbumPayload(in, [&writer](std::string_view ABytes) { writer.Write(ABytes); });
+            // each picture goes once read, so the folder never holds the item twice over
+            in.close();
+            std::error_code ec;
+            fs::remove(item->FileName(), ec);
         }
         Finished(writer);
         if (!FileISOk())

@@ -8,7 +8,12 @@
 #include "update/digest_cache.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -31,10 +36,32 @@ void TUpdateManager::DownloadBy(TutDownType ADownType) {
         current = PrepareDigests(ADownType, *cache);
     }
     const TUpdateItems& items = FServerInfo.UpdateItems();
-    for (int i = 0; i < items.Count() && !FAborted; ++i) {
+    std::atomic<bool> expired = false;
+    std::jthread deadline;
+    if (FSettings.PassTimeoutSeconds > 0)
+        deadline = std::jthread([this, &expired](std::stop_token AStop) {
+            // a pass of slow hosts ends here, the running transfer with it
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            if (wake.wait_for(lock, AStop, std::chrono::seconds(FSettings.PassTimeoutSeconds),
+                              [] { return false; }) ||
+                AStop.stop_requested())
+                return;
+            expired = true;
+            TLogger::AddLog("update pass: past its deadline of " +
+                            std::to_string(FSettings.PassTimeoutSeconds) + " s, stopped");
+            Abort();
+        });
+    for (int i = 0; i < items.Count() && (!FAborted || expired); ++i) {
         const TUpdateItem& item = items[i];
         if (!item.Enable() || item.DownType() != ADownType)
             continue;
+        if (expired) {
+            // what the pass did not reach is no more the list's file than a failed item
+            FFailures.push_back({item.FileName(), "the update pass ran past its deadline", false});
+            continue;
+        }
         if (OnFileBegin)
             OnFileBegin(*this);
         const auto index = static_cast<std::size_t>(i);
@@ -50,6 +77,9 @@ void TUpdateManager::DownloadBy(TutDownType ADownType) {
         if (OnFileEnd)
             OnFileEnd(*this);
     }
+    deadline = {};
+    if (expired)
+        FAborted = false;
     if (cache)
         try {
             cache->Save();

@@ -271,6 +271,23 @@ bool TUpdateTool::PauseUnlessAborted(long AMilliseconds) const {
     return false;
 }
 
+fs::path CurrentProgram() {
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : program;
+}
+
+void TUpdateTool::RefuseRunningProgram(const fs::path& ATarget) const {
+    if (RunningProgram.empty())
+        return;
+    std::error_code ec, ecRunning;
+    const fs::path target = fs::weakly_canonical(ATarget, ec);
+    const fs::path running = fs::weakly_canonical(RunningProgram, ecRunning);
+    if (!ec && !ecRunning && SameText(target.string(), running.string()))
+        throw TUpdateError(FUpdateItem.FileName() + ": " + ATarget.string() +
+                           " is the running launcher; only its self-update replaces it");
+}
+
 void TUpdateTool::Setup() {
     if (!DownloadMatches() || !fs::exists(FTempFileName))
         throw TUpdateError(FUpdateItem.FileName() + ": the download is incomplete or not the "
@@ -279,6 +296,7 @@ void TUpdateTool::Setup() {
     const std::string folder = RelativePath();
     if (!FUpdateItem.Zip()) {
         const fs::path target = resolver.Resolve(folder + FUpdateItem.FileName());
+        RefuseRunningProgram(target);
         ExclusiveFile staged = Stage(FTempFileName, target);
         staged.Commit();
         // the next start need not read it again
@@ -293,6 +311,7 @@ void TUpdateTool::Setup() {
     staged.reserve(FFileList.size());
     for (std::size_t i = 0; i < FFileList.size(); ++i) {
         const std::string entry = Utf16ToUtf8(FFileList[i]);
+        RefuseRunningProgram(resolver.Resolve(folder + entry));
         staged.push_back(Stage(FExtractPath / fs::path(entry), resolver.Resolve(folder + entry),
                                &installed[i].Digest));
         installed[i].File = staged.back().Target();
@@ -426,6 +445,8 @@ TUpdateTool::FileOptions(std::function<void(std::int64_t, std::int64_t)> AProgre
     options.connectTimeoutSeconds = FSettings.ConnectTimeoutSeconds;
     options.stallTimeoutSeconds = FSettings.StallTimeoutSeconds;
     options.totalTimeoutSeconds = FSettings.FileTimeoutSeconds;
+    options.lowSpeedBytesPerSecond = FSettings.LowSpeedBytesPerSecond;
+    options.lowSpeedSeconds = FSettings.LowSpeedSeconds;
     const std::int64_t max = FSettings.MaxFileSize;
     options.progress = [this, max, AProgress = std::move(AProgress)](std::int64_t AReceived,
                                                                      std::int64_t ATotal) {

@@ -44,6 +44,9 @@ public:
 // TUpdateError when the folder cannot take it.
 std::filesystem::path MakeTempFile();
 
+// The executable of this process; empty when the system does not say.
+std::filesystem::path CurrentProgram();
+
 // The first argument is always the item concerned.
 using TUpdateEvent = std::function<void(const TUpdateItem& UpdateItem)>;
 using TProgressEvent = std::function<void(const TUpdateItem& UpdateItem, std::int64_t AllSize,
@@ -71,6 +74,14 @@ struct TUpdateSettings {
     int DownloadAttempts = 3;
     long RetryDelayMilliseconds = 1000;
     std::size_t MaxPageSize = 4 << 20;
+    // an album item: its pictures together stay within MaxFileSize, and there are at most this
+    // many (each is a temporary file until the item is put together)
+    std::size_t MaxAlbumPictures = 4096;
+    // one pass over the list, all its items and tries together; 0 for no bound
+    long PassTimeoutSeconds = 2 * 60 * 60;
+    // a transfer below this many bytes a second for LowSpeedSeconds fails the try
+    long LowSpeedBytesPerSecond = 4096;
+    long LowSpeedSeconds = 30;
     // "scheme://host[:port]" of the 360 share service and of the album service, in front of
     // "/share/downloadfile" and "/picture/detail/"; empty: the host of the item's Url.
     std::string Share360Host;
@@ -104,6 +115,8 @@ public:
     // The document's ResFolder, Windows-style and relative to the game folder.
     std::string ResourcePath;
     std::string RARDLLFile = "libunrar.so.5";
+    // Only the self-update may replace this file; an item that would is refused.
+    std::filesystem::path RunningProgram = CurrentProgram();
     bool DeleteTempFile = true;
     // Digests of the files already in the game folder; not owned; none: every check hashes.
     TDigestCache* DigestCache = nullptr;
@@ -235,6 +248,8 @@ protected:
 private:
     // Opens the archive, collecting FileList, and unpacks it into a fresh ExtractPath.
     void ExtractArchive();
+    // TUpdateError when ATarget is the running program, whatever the letter case.
+    void RefuseRunningProgram(const std::filesystem::path& ATarget) const;
     // TUpdateError unless the archive is the one the Code names, or holds FileName with it.
     void VerifyArchive() const;
     // The digest cache records this archive as installed into FullPath, current.

@@ -79,6 +79,29 @@ TEST_F(LoggerTest, PrefixesEachLineWithTimeAndLevel) {
                                                        "bare\r\n"));
 }
 
+TEST_F(LoggerTest, EscapesControlCharactersAndKeepsChineseText) {
+    TLogger logger(folder, "", nullptr, clock);
+    logger.SetWritePrefix(false);
+    const struct {
+        std::string_view Message, Logged;
+    } cases[] = {
+        {"服务器\r\n[09:05:07] forged", "服务器\\x0d\\x0a[09:05:07] forged"},
+        {"\x1b[2Jname\x7f\t", "\\x1b[2Jname\\x7f\\x09"},
+        {"c1 \xc2\x9b"
+         "31m \xc2\xa0kept",
+         "c1 \\xc2\\x9b"
+         "31m \xc2\xa0kept"},
+        {std::string_view("nul\0end", 7), "nul\\x00end"},
+    };
+    std::string expected = kBom;
+    for (const auto& c : cases) {
+        logger.Log(c.Message);
+        expected += Le(std::string(c.Logged) + "\r\n");
+    }
+    logger.WriteLogs();
+    EXPECT_EQ(ReadFile(FileOf(2024, 5, 17)), expected);
+}
+
 TEST_F(LoggerTest, MarksOnlyNewFilesAndAppendsToTheDaysFile) {
     {
         TLogger first(folder, "svc_", nullptr, clock);

@@ -65,6 +65,19 @@ TEST(AlbumPicture, RefusesWhatIsNotAnUncompressed24BitBitmap) {
         EXPECT_THROW(Payload(c.Bitmap), FormatError) << c.Case;
 }
 
+std::string WithWidth(std::string ABitmap, std::uint32_t AWidth) {
+    for (int i = 0; i < 4; ++i)
+        ABitmap[18 + i] = static_cast<char>(AWidth >> (8 * i));
+    return ABitmap;
+}
+
+TEST(AlbumPicture, RefusesWidthsWhoseRowSizeOverflows) {
+    const std::string good = test::AlbumBitmap(Bytes(50), 5);
+    // times three these wrap to small, harmless looking row sizes
+    for (const std::uint32_t width : {0x7fffffffu, 0x80000000u, 0xaaaaaaadu, 0xffffffffu})
+        EXPECT_THROW(Payload(WithWidth(good, width)), FormatError) << std::hex << width;
+}
+
 TEST(AlbumPicture, MakesBitmapsAsWindowsStoresThem) {
     const std::string data = Bytes(1000);
     for (const int width : {2, 5, 64}) {

@@ -251,6 +251,25 @@ TEST_F(UpdateTool, FailedDownloadsLeaveTheGameFolderAlone) {
     }
 }
 
+TEST_F(UpdateTool, AHostThatTricklesFailsEachTryOnTheLowSpeedRule) {
+    const test::TricklingServer slow(std::chrono::milliseconds(100));
+    TUpdateSettings settings;
+    settings.LowSpeedBytesPerSecond = 1024;
+    settings.LowSpeedSeconds = 2;
+    settings.DownloadAttempts = 2;
+    settings.FileTimeoutSeconds = 60;
+    TUpdateItem& item = Item("/", "f.bin");
+    item.SetUrl("http://127.0.0.1:" + std::to_string(slow.Port()) + "/f.bin");
+    auto tool = Tool(item, settings);
+    const auto start = std::chrono::steady_clock::now();
+    tool->Download();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(seen_.Lines.back(), "更新失败：f.bin") << tool->LastError();
+    // two tries of about two seconds each, not the file's deadline
+    EXPECT_LT(took, std::chrono::seconds(15));
+    EXPECT_TRUE(Tree(Game()).empty());
+}
+
 TEST_F(UpdateTool, TransfersThatBreakOffAreTriedAgain) {
     TUpdateSettings settings;
     settings.RetryDelayMilliseconds = 10;
@@ -460,6 +479,25 @@ TEST_F(UpdateArchive, InstallsEveryFileWithItsFolder) {
     EXPECT_EQ(tool->FileList().size(), 3u);
     // the extraction folder has gone with the install
     EXPECT_FALSE(fs::exists(tool->ExtractPath()));
+}
+
+TEST_F(UpdateArchive, OnlyTheSelfUpdateReplacesTheRunningLauncher) {
+    Serve("login.exe", "new launcher");
+    const std::string digest = ServeArchive("patch.rar", {{"LOGIN.EXE", "x"}, {"a.txt", "a"}});
+    TUpdateItem& plain =
+        Item("/login.exe", "login.exe", "", Md5Hex(AsBytes(std::string_view("new launcher"))));
+    TUpdateItem& archive = ArchiveItem("patch.rar", "", digest);
+    for (TUpdateItem* item : {&plain, &archive}) {
+        WriteFile(Game() / "Login.exe", "running");
+        auto tool = Tool(*item);
+        tool->RunningProgram = Game() / "Login.exe";
+        seen_.Lines.clear();
+        EXPECT_THROW(tool->Download(), TUpdateError);
+        EXPECT_EQ(seen_.Lines.back(), "更新失败：" + item->FileName());
+        EXPECT_NE(tool->LastError().find("running launcher"), std::string::npos)
+            << tool->LastError();
+        EXPECT_EQ(Tree(Game()), (std::map<std::string, std::string>{{"Login.exe", "running"}}));
+    }
 }
 
 TEST_F(UpdateArchive, FailedArchivesLeaveTheOldSet) {
@@ -715,6 +753,38 @@ TEST_F(UpdateArchive, CurrentArchivesAreNotFetchedAgain) {
     }
 }
 
+TEST_F(UpdateTool, APassEndsAtItsDeadline) {
+    const test::TricklingServer slow(std::chrono::milliseconds(100));
+    Serve("b.bin", "bbb");
+    TServerInfo info;
+    for (const auto& [url, name] : std::vector<std::pair<std::string, std::string>>{
+             {"http://127.0.0.1:" + std::to_string(slow.Port()) + "/a.bin", "a.bin"},
+             {site_.Url("/b.bin"), "b.bin"}}) {
+        TUpdateItem& item = info.UpdateItems().Add();
+        item.SetUrl(url);
+        item.SetFileName(name);
+        item.SetDownType(TutDownType::dtSystem);
+        item.SetDownKind(TupDownKind::dkHttp);
+    }
+    TUpdateSettings settings; // the trickle passes the low-speed rule, not the pass's deadline
+    settings.LowSpeedBytesPerSecond = 1;
+    settings.PassTimeoutSeconds = 1;
+    TUpdateManager manager(info, settings);
+    manager.HomePath = Game();
+    const auto start = std::chrono::steady_clock::now();
+    manager.DownloadBy(TutDownType::dtSystem);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(manager.Failures().size(), 2u);
+    EXPECT_EQ(manager.Failures()[1].FileName, "b.bin");
+    EXPECT_NE(manager.Failures()[1].Reason.find("deadline"), std::string::npos);
+    EXPECT_TRUE(Tree(Game()).empty());
+    // the next pass starts afresh
+    info.UpdateItems()[0].SetEnable(false);
+    manager.DownloadBy(TutDownType::dtSystem);
+    EXPECT_TRUE(manager.Failures().empty());
+    EXPECT_EQ(Tree(Game()), (std::map<std::string, std::string>{{"b.bin", "bbb"}}));
+}
+
 TEST_F(UpdateTool, ManagerRunsTheEnabledItemsOfOneKindInOrder) {
     Serve("a.bin", "aaa");
     Serve("c.bin", "ccc");
@@ -894,11 +964,30 @@ TEST_F(UpdateAlbum, JoinsThePicturesInTheOrderOfTheirNames) {
     EXPECT_EQ(events, (std::vector<std::string>{"begin", "end"}));
     EXPECT_EQ(seen_.Progress, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, 1}, {2, 2}}));
     EXPECT_EQ(Tree(Game()), (std::map<std::string, std::string>{{"Resource/f.bin", content}}));
-    // the pictures' files go with the tool
-    const fs::path picture = dynamic_cast<TAlbumUpdateTool&>(*tool).Items().front()->FileName();
-    EXPECT_TRUE(fs::exists(picture));
-    tool.reset();
-    EXPECT_FALSE(fs::exists(picture));
+    // the pictures' files go once they are joined
+    for (const auto& picture : dynamic_cast<TAlbumUpdateTool&>(*tool).Items())
+        EXPECT_FALSE(fs::exists(picture->FileName()));
+}
+
+TEST_F(UpdateAlbum, BoundsThePicturesTogether) {
+    // 12 KB pictures that carry four bytes each: only the pictures are big
+    Serve("pics/a.bmp", test::AlbumBitmap("tiny", 40, 100, 4));
+    Serve("pics/b.bmp", test::AlbumBitmap("tiny", 40, 100, 4));
+    Serve("pics/c.bmp", test::AlbumBitmap("tiny", 40, 100, 4));
+    ServeAlbum({{"1", "/pics/a.bmp"}, {"2", "/pics/b.bmp"}, {"3", "/pics/c.bmp"}});
+    TUpdateSettings roomy; // each picture fits, all of them do not
+    roomy.MaxFileSize = 20000;
+    TUpdateSettings few;
+    few.MaxAlbumPictures = 2;
+    for (const TUpdateSettings& settings : {roomy, few}) {
+        TUpdateItem& item = ShareItem("/album/page.html", TupDownKind::dkAlbum, "");
+        seen_.Lines.clear();
+        auto tool = Tool(item, settings);
+        tool->Download();
+        EXPECT_EQ(seen_.Lines.back(), "更新失败：f.bin") << settings.MaxAlbumPictures;
+        EXPECT_TRUE(Tree(Game()).empty());
+        EXPECT_LE(dynamic_cast<TAlbumUpdateTool&>(*tool).Items().size(), 3u);
+    }
 }
 
 TEST_F(UpdateAlbum, BrokenAlbumsFail) {

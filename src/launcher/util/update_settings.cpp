@@ -28,6 +28,10 @@ void ReadUpdateSettings(TUpdateSettings& settings, const std::filesystem::path& 
         number("页面超时", read.PageTimeoutSeconds, 1, 600);
         number("尝试次数", read.DownloadAttempts, 1, 10);
         number("重试间隔毫秒", read.RetryDelayMilliseconds, 0, 60000);
+        number("整轮超时", read.PassTimeoutSeconds, 60, 24 * 3600);
+        number("最低速度字节每秒", read.LowSpeedBytesPerSecond, 1, 1 << 20);
+        number("最低速度秒数", read.LowSpeedSeconds, 1, 3600);
+        number("相册最多图片", read.MaxAlbumPictures, 1, 1 << 16);
         long maxMiB = -1;
         number("最大文件MB", maxMiB, 1, 64 * 1024);
         if (maxMiB > 0)
