@@ -27,13 +27,20 @@ class MainWindowFixture : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        Make();
+    }
+
+    // A new window on the same settings file (the old one closed first).
+    void Make() {
+        window.reset();
         window = std::make_unique<TFRMSkinStudio>(QStringLiteral(KELP_TEST_LOGIN), Prompts(),
-                                                  dir.filePath(QStringLiteral("SkinStudio.ini")));
+                                                  SettingsFile());
         window->FormDesigner().ShowPopupEditor = false; // a menu would wait for a choice
         window->show();
     }
+    QString SettingsFile() const { return dir.filePath(QStringLiteral("SkinStudio.ini")); }
 
-    StudioPrompts Prompts() {
+    virtual StudioPrompts Prompts() {
         StudioPrompts p;
         p.openSkin = [this](QWidget*) { return Next(opened); };
         p.saveFile = [this](QWidget*, const QString& caption, const QString&, const QString&) {
